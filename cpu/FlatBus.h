@@ -1,0 +1,25 @@
+// A plain address space for running the core without a board: every read returns the stored byte
+// and every write stores it. Used by tests, benchmarks and tools.
+#pragma once
+
+#include <cstdint>
+
+#include "CpuState.h"
+
+namespace m6502 {
+
+struct FlatBus {
+  Memory memory{};
+
+  std::uint8_t boardRead(std::int32_t address, CpuState&) {
+    return memory[static_cast<std::size_t>(address)];
+  }
+  void write6502(std::int32_t address, std::uint8_t byte, CpuState&) {
+    memory[static_cast<std::size_t>(address)] = byte;
+  }
+  void seedRandom(std::uint64_t) {}
+};
+
+static_assert(Bus<FlatBus>);
+
+}  // namespace m6502

@@ -1,0 +1,307 @@
+// M6502AddrModes: the processor object with its bus access, reset and interrupt entry, the
+// instruction step with its dispatch, the cycle table and the 14 addressing-mode routines.
+// The instruction routines and the resolver are defined in m6502Instruct.h; include m6502.h.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+#include "CpuState.h"
+#include "OpcodeMap.h"
+
+namespace m6502 {
+
+inline constexpr std::int32_t kInterruptThreshold = 8000;  // counted cycles per interrupt check
+
+template <Bus B>
+class Cpu6502 : public CpuState {
+ public:
+  explicit Cpu6502(B& board) : bus(board) {}
+
+  B& bus;                                   // the board (or a test bus) behind read6502/write6502
+  std::array<std::int16_t, 257> cycleTable{};  // base cycles per opcode; entry 256 stays 0
+
+  // --- Bus primitives, reset, interrupt, start-up and step (this file) --------------------------
+  std::uint8_t read6502(std::int32_t address) { return bus.boardRead(address, *this); }
+  void write6502(std::int32_t address, std::uint8_t byte) { bus.write6502(address, byte, *this); }
+  void reset6502();
+  void irq6502();
+  void init6502();                    // seeds the board's generator from the clock
+  void init6502(std::uint64_t seed);  // the same with a given seed
+  void step6502();
+
+  // --- Addressing-mode routines (this file) -----------------------------------------------------
+  void implied6502() {}
+  void immediate6502();
+  void zp6502();
+  void zpx6502();
+  void zpy6502();
+  void abs6502();
+  void absx6502();
+  void absy6502();
+  void relative6502();
+  void indirect6502();
+  void indabsx6502();
+  void indx6502();
+  void indy6502();
+  void indzp6502();
+
+  // --- Resolver and instruction routines (m6502Instruct.h) -------------------------------------
+  // The resolver runs the mode routine of an opcode. Instruction routines are instantiated per
+  // mode by the dispatch, so each resolves its operand without a run-time lookup.
+  void addrMode6502(std::uint8_t op);
+  template <Mode M> void addrMode6502();
+
+  template <Mode M> void adc6502();
+  template <Mode M> void and6502();
+  template <Mode M> void asl6502();
+  void asla6502();
+  void bcc6502();
+  void bcs6502();
+  void beq6502();
+  template <Mode M> void bit6502();
+  void bmi6502();
+  void bne6502();
+  void bpl6502();
+  void bra6502();
+  void brk6502();
+  void bvc6502();
+  void bvs6502();
+  void clc6502();
+  void cld6502();
+  void cli6502();
+  void clv6502();
+  template <Mode M> void cmp6502();
+  template <Mode M> void cpx6502();
+  template <Mode M> void cpy6502();
+  void dea6502();
+  template <Mode M> void dec6502();
+  void dex6502();
+  void dey6502();
+  template <Mode M> void eor6502();
+  void ina6502();
+  template <Mode M> void inc6502();
+  void inx6502();
+  void iny6502();
+  template <Mode M> void jmp6502();
+  void jsr6502();
+  template <Mode M> void lda6502();
+  template <Mode M> void ldx6502();
+  template <Mode M> void ldy6502();
+  template <Mode M> void lsr6502();
+  void lsra6502();
+  void nop6502() {}
+  template <Mode M> void ora6502();
+  void pha6502();
+  void php6502();
+  void phx6502();
+  void phy6502();
+  void pla6502();
+  void plp6502();
+  void plx6502();
+  void ply6502();
+  template <Mode M> void rol6502();
+  void rola6502();
+  template <Mode M> void ror6502();
+  void rora6502();
+  void rti6502();
+  void rts6502();
+  template <Mode M> void sbc6502();
+  void sec6502();
+  void sed6502();
+  void sei6502();
+  template <Mode M> void sta6502();
+  template <Mode M> void stx6502();
+  template <Mode M> void sty6502();
+  template <Mode M> void stz6502();
+  void tax6502();
+  void tay6502();
+  template <Mode M> void trb6502();
+  template <Mode M> void tsb6502();
+  void tsx6502();
+  void txa6502();
+  void txs6502();
+  void tya6502();
+
+ private:
+  // Straight array access: no ports, no mirror, no write protection, index not masked.
+  std::uint8_t& mem(std::int32_t index) { return bus.memory[static_cast<std::size_t>(index)]; }
+  std::uint16_t word(std::int32_t index) {
+    return static_cast<std::uint16_t>(mem(index) | (mem(index + 1) << 8));
+  }
+
+  // Stack convention: push stores at 0x0100 + sp then decrements; pull increments then loads.
+  void pushDirect(std::uint8_t byte) { mem(0x100 + sp--) = byte; }
+  void pushBus(std::uint8_t byte) { write6502(0x100 + sp--, byte); }
+  std::uint8_t pull() { return mem(0x100 + ++sp); }
+
+  void setZN(std::uint8_t r) {
+    p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | (r == 0 ? flag::Z : 0) |
+                                  (r & flag::N));
+  }
+  void setFlag(std::uint8_t mask, bool on) {
+    p = static_cast<std::uint8_t>(on ? (p | mask) : (p & ~mask));
+  }
+  template <std::uint8_t Mask, bool Set> void branchIf();
+  void addWithCarry(std::uint8_t operand);
+  void decimalCorrect();
+  void compare(std::uint8_t reg);
+
+  template <int Op> void execute();
+};
+
+// --- Reset, interrupt, start-up -----------------------------------------------------------------
+
+template <Bus B>
+void Cpu6502<B>::reset6502() {
+  a = x = y = 0;
+  pc = word(0x7FFC);
+  p = 0x34;   // I, B and bit 5 set; D clear
+  sp = 0xFF;  // this board starts its stack at 0xFF, not 0xFD
+}
+
+template <Bus B>
+void Cpu6502<B>::irq6502() {
+  // The pushes go through the bus; p is pushed as it is, bit 4 included.
+  pushBus(static_cast<std::uint8_t>(pc >> 8));
+  pushBus(static_cast<std::uint8_t>(pc));
+  pushBus(p);
+  p |= flag::I;  // D is left as it was
+  pc = word(0x7FFE);
+}
+
+template <Bus B>
+void Cpu6502<B>::init6502() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+  init6502(static_cast<std::uint64_t>(now));
+}
+
+template <Bus B>
+void Cpu6502<B>::init6502(std::uint64_t seed) {
+  bus.seedRandom(seed);
+  for (std::size_t op = 0; op < 256; ++op) cycleTable[op] = kOpcodeMap[op].cycles;
+}
+
+// --- The instruction step -----------------------------------------------------------------------
+
+template <Bus B>
+void Cpu6502<B>::step6502() {
+  // pc leaves the array only through a branch taken below address 0 or a run far past 0xFFFF.
+  // Such a fetch wraps pc into the 16-bit address space, as the processor's own 16 address lines
+  // would; any pc inside the array is fetched from unchanged.
+  if (static_cast<std::uint32_t>(pc) >= static_cast<std::uint32_t>(kMemorySize)) pc &= 0xFFFF;
+
+  opcode = mem(pc);  // straight from the array: no ports, no mirror
+  ++pc;
+  cycleCount += cycleTable[opcode];
+
+#define M6502_CASE(n) \
+  case n: execute<n>(); break;
+#define M6502_ROW(h)                                                                       \
+  M6502_CASE(h * 16 + 0x0) M6502_CASE(h * 16 + 0x1) M6502_CASE(h * 16 + 0x2)             \
+  M6502_CASE(h * 16 + 0x3) M6502_CASE(h * 16 + 0x4) M6502_CASE(h * 16 + 0x5)             \
+  M6502_CASE(h * 16 + 0x6) M6502_CASE(h * 16 + 0x7) M6502_CASE(h * 16 + 0x8)             \
+  M6502_CASE(h * 16 + 0x9) M6502_CASE(h * 16 + 0xA) M6502_CASE(h * 16 + 0xB)             \
+  M6502_CASE(h * 16 + 0xC) M6502_CASE(h * 16 + 0xD) M6502_CASE(h * 16 + 0xE)             \
+  M6502_CASE(h * 16 + 0xF)
+  switch (opcode) {
+    M6502_ROW(0x0) M6502_ROW(0x1) M6502_ROW(0x2) M6502_ROW(0x3)
+    M6502_ROW(0x4) M6502_ROW(0x5) M6502_ROW(0x6) M6502_ROW(0x7)
+    M6502_ROW(0x8) M6502_ROW(0x9) M6502_ROW(0xA) M6502_ROW(0xB)
+    M6502_ROW(0xC) M6502_ROW(0xD) M6502_ROW(0xE) M6502_ROW(0xF)
+  }
+#undef M6502_ROW
+#undef M6502_CASE
+
+  // The interrupt is requested every 8000 counted cycles; the overshoot is discarded, and a
+  // request that finds I set is dropped, not held pending.
+  if (cycleCount >= kInterruptThreshold) {
+    cycleCount = 0;
+    if ((p & flag::I) == 0) irq6502();
+  }
+}
+
+// --- Addressing modes: form ea and move pc; the instruction routine does the bus traffic --------
+
+template <Bus B>
+void Cpu6502<B>::immediate6502() {
+  ea = pc++;
+}
+
+template <Bus B>
+void Cpu6502<B>::zp6502() {
+  ea = mem(pc++);
+}
+
+template <Bus B>
+void Cpu6502<B>::zpx6502() {
+  ea = (read6502(pc++) + x) & 0xFF;  // this mode fetches its operand through the bus
+}
+
+template <Bus B>
+void Cpu6502<B>::zpy6502() {
+  ea = (mem(pc++) + y) & 0xFF;
+}
+
+template <Bus B>
+void Cpu6502<B>::abs6502() {
+  ea = word(pc);
+  pc += 2;
+}
+
+template <Bus B>
+void Cpu6502<B>::absx6502() {
+  ea = word(pc) + x;  // not wrapped at 0xFFFF, and no page-crossing cycle
+  pc += 2;
+}
+
+template <Bus B>
+void Cpu6502<B>::absy6502() {
+  ea = word(pc) + y;
+  pc += 2;
+}
+
+template <Bus B>
+void Cpu6502<B>::relative6502() {
+  const std::uint8_t d = mem(pc++);
+  ea = d < 0x80 ? d : d - 256;
+}
+
+template <Bus B>
+void Cpu6502<B>::indirect6502() {
+  pointer = word(pc);
+  pc += 2;
+  // No page wrap within the pointer; only 0xFFFF + 1 wraps to 0x0000.
+  ea = mem(pointer) | (mem(static_cast<std::uint16_t>(pointer + 1)) << 8);
+}
+
+template <Bus B>
+void Cpu6502<B>::indabsx6502() {
+  pointer = static_cast<std::uint16_t>(word(pc) + x);
+  ea = mem(pointer) | (mem(static_cast<std::uint16_t>(pointer + 1)) << 8);
+  // pc is left on the operand: JMP overwrites it at once.
+}
+
+template <Bus B>
+void Cpu6502<B>::indx6502() {
+  value = static_cast<std::uint8_t>(mem(pc++) + x);
+  ea = mem(value) | (mem(value + 1) << 8);  // high byte of pointer 0xFF comes from 0x0100
+}
+
+template <Bus B>
+void Cpu6502<B>::indy6502() {
+  value = read6502(pc++);
+  const std::int32_t base = read6502(value) | (read6502(value + 1) << 8);
+  // Only the seven (zp),Y reads (cycle entry 5) pay for a page crossing; STA (zp),Y does not.
+  if (cycleTable[opcode] == 5 && (base >> 8) != ((base + y) >> 8)) ++cycleCount;
+  ea = base + y;  // not wrapped at 0xFFFF
+}
+
+template <Bus B>
+void Cpu6502<B>::indzp6502() {
+  value = mem(pc++);
+  ea = mem(value) | (read6502(value + 1) << 8);  // low byte straight, high byte through the bus
+}
+
+}  // namespace m6502

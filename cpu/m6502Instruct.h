@@ -1,0 +1,653 @@
+// m6502Instruct: the resolver addrMode6502 and the 70 instruction routines, and the dispatch of one
+// opcode to its routine as the opcode map says.
+#pragma once
+
+#include "M6502AddrModes.h"
+
+namespace m6502 {
+
+// --- Resolver -----------------------------------------------------------------------------------
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::addrMode6502() {
+  if constexpr (M == Mode::imm) immediate6502();
+  else if constexpr (M == Mode::zp) zp6502();
+  else if constexpr (M == Mode::zpx) zpx6502();
+  else if constexpr (M == Mode::zpy) zpy6502();
+  else if constexpr (M == Mode::abs) abs6502();
+  else if constexpr (M == Mode::absx) absx6502();
+  else if constexpr (M == Mode::absy) absy6502();
+  else if constexpr (M == Mode::rel) relative6502();
+  else if constexpr (M == Mode::ind) indirect6502();
+  else if constexpr (M == Mode::indabsx) indabsx6502();
+  else if constexpr (M == Mode::indx) indx6502();
+  else if constexpr (M == Mode::indy) indy6502();
+  else if constexpr (M == Mode::indzp) indzp6502();
+  else implied6502();
+}
+
+template <Bus B>
+void Cpu6502<B>::addrMode6502(std::uint8_t op) {
+  switch (kOpcodeMap[op].mode) {
+    case Mode::implied: implied6502(); break;
+    case Mode::imm: immediate6502(); break;
+    case Mode::zp: zp6502(); break;
+    case Mode::zpx: zpx6502(); break;
+    case Mode::zpy: zpy6502(); break;
+    case Mode::abs: abs6502(); break;
+    case Mode::absx: absx6502(); break;
+    case Mode::absy: absy6502(); break;
+    case Mode::rel: relative6502(); break;
+    case Mode::ind: indirect6502(); break;
+    case Mode::indabsx: indabsx6502(); break;
+    case Mode::indx: indx6502(); break;
+    case Mode::indy: indy6502(); break;
+    case Mode::indzp: indzp6502(); break;
+  }
+}
+
+// --- Dispatch: the routine and mode of the map's cell, chosen at compile time --------------------
+
+template <Bus B>
+template <int Op>
+void Cpu6502<B>::execute() {
+  constexpr OpcodeEntry e = kOpcodeMap[Op];
+  constexpr Mode M = e.mode;
+  using enum Ins;
+  if constexpr (e.routine == adc) adc6502<M>();
+  else if constexpr (e.routine == and_) and6502<M>();
+  else if constexpr (e.routine == asl) asl6502<M>();
+  else if constexpr (e.routine == asla) asla6502();
+  else if constexpr (e.routine == bcc) bcc6502();
+  else if constexpr (e.routine == bcs) bcs6502();
+  else if constexpr (e.routine == beq) beq6502();
+  else if constexpr (e.routine == bit) bit6502<M>();
+  else if constexpr (e.routine == bmi) bmi6502();
+  else if constexpr (e.routine == bne) bne6502();
+  else if constexpr (e.routine == bpl) bpl6502();
+  else if constexpr (e.routine == bra) bra6502();
+  else if constexpr (e.routine == brk) brk6502();
+  else if constexpr (e.routine == bvc) bvc6502();
+  else if constexpr (e.routine == bvs) bvs6502();
+  else if constexpr (e.routine == clc) clc6502();
+  else if constexpr (e.routine == cld) cld6502();
+  else if constexpr (e.routine == cli) cli6502();
+  else if constexpr (e.routine == clv) clv6502();
+  else if constexpr (e.routine == cmp) cmp6502<M>();
+  else if constexpr (e.routine == cpx) cpx6502<M>();
+  else if constexpr (e.routine == cpy) cpy6502<M>();
+  else if constexpr (e.routine == dea) dea6502();
+  else if constexpr (e.routine == dec) dec6502<M>();
+  else if constexpr (e.routine == dex) dex6502();
+  else if constexpr (e.routine == dey) dey6502();
+  else if constexpr (e.routine == eor) eor6502<M>();
+  else if constexpr (e.routine == ina) ina6502();
+  else if constexpr (e.routine == inc) inc6502<M>();
+  else if constexpr (e.routine == inx) inx6502();
+  else if constexpr (e.routine == iny) iny6502();
+  else if constexpr (e.routine == jmp) jmp6502<M>();
+  else if constexpr (e.routine == jsr) jsr6502();
+  else if constexpr (e.routine == lda) lda6502<M>();
+  else if constexpr (e.routine == ldx) ldx6502<M>();
+  else if constexpr (e.routine == ldy) ldy6502<M>();
+  else if constexpr (e.routine == lsr) lsr6502<M>();
+  else if constexpr (e.routine == lsra) lsra6502();
+  else if constexpr (e.routine == nop) nop6502();
+  else if constexpr (e.routine == ora) ora6502<M>();
+  else if constexpr (e.routine == pha) pha6502();
+  else if constexpr (e.routine == php) php6502();
+  else if constexpr (e.routine == phx) phx6502();
+  else if constexpr (e.routine == phy) phy6502();
+  else if constexpr (e.routine == pla) pla6502();
+  else if constexpr (e.routine == plp) plp6502();
+  else if constexpr (e.routine == plx) plx6502();
+  else if constexpr (e.routine == ply) ply6502();
+  else if constexpr (e.routine == rol) rol6502<M>();
+  else if constexpr (e.routine == rola) rola6502();
+  else if constexpr (e.routine == ror) ror6502<M>();
+  else if constexpr (e.routine == rora) rora6502();
+  else if constexpr (e.routine == rti) rti6502();
+  else if constexpr (e.routine == rts) rts6502();
+  else if constexpr (e.routine == sbc) sbc6502<M>();
+  else if constexpr (e.routine == sec) sec6502();
+  else if constexpr (e.routine == sed) sed6502();
+  else if constexpr (e.routine == sei) sei6502();
+  else if constexpr (e.routine == sta) sta6502<M>();
+  else if constexpr (e.routine == stx) stx6502<M>();
+  else if constexpr (e.routine == sty) sty6502<M>();
+  else if constexpr (e.routine == stz) stz6502<M>();
+  else if constexpr (e.routine == tax) tax6502();
+  else if constexpr (e.routine == tay) tay6502();
+  else if constexpr (e.routine == trb) trb6502<M>();
+  else if constexpr (e.routine == tsb) tsb6502<M>();
+  else if constexpr (e.routine == tsx) tsx6502();
+  else if constexpr (e.routine == txa) txa6502();
+  else if constexpr (e.routine == txs) txs6502();
+  else if constexpr (e.routine == tya) tya6502();
+  else static_assert(e.routine == tya, "opcode map names a routine without a dispatch");
+}
+
+// --- Arithmetic -----------------------------------------------------------------------------------
+
+// V, C and the binary result of a + operand + C; shared by ADC and SBC (SBC adds the complement).
+template <Bus B>
+void Cpu6502<B>::addWithCarry(std::uint8_t operand) {
+  savedCarry = p & flag::C;
+  sum = static_cast<std::int16_t>(a + operand + savedCarry);
+  const int signedSum =
+      static_cast<std::int8_t>(a) + static_cast<std::int8_t>(operand) + savedCarry;
+  setFlag(flag::V, signedSum > 127 || signedSum < -128);
+  setFlag(flag::C, sum > 0xFF);
+  a = static_cast<std::uint8_t>(sum);
+}
+
+// This board's decimal correction looks only at the two digits of the 8-bit result, so some sums
+// come out as non-BCD (0x09 + 0x09 gives 0x12). Programs rely on it: keep it exactly so.
+template <Bus B>
+void Cpu6502<B>::decimalCorrect() {
+  if ((a & 0x0F) > 9) a = static_cast<std::uint8_t>(a + 0x06);
+  if ((a & 0xF0) > 0x90) {
+    a = static_cast<std::uint8_t>(a + 0x60);
+    p |= flag::C;
+  }
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::adc6502() {
+  addrMode6502<M>();
+  value = read6502(ea);
+  addWithCarry(value);
+  if (p & flag::D) {
+    p &= ~flag::C;
+    decimalCorrect();
+  } else {
+    ++cycleCount;  // the extra cycle is charged in binary mode here, not in decimal mode
+  }
+  setZN(a);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::sbc6502() {
+  addrMode6502<M>();
+  value = static_cast<std::uint8_t>(read6502(ea) ^ 0xFF);
+  addWithCarry(value);
+  if (p & flag::D) {
+    a = static_cast<std::uint8_t>(a - 0x66);
+    p &= ~flag::C;
+    decimalCorrect();
+  } else {
+    ++cycleCount;
+  }
+  setZN(a);
+}
+
+// --- Logic, bit tests, compares -----------------------------------------------------------------
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::and6502() {
+  addrMode6502<M>();
+  value = read6502(ea);
+  a &= value;
+  setZN(a);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::ora6502() {
+  addrMode6502<M>();
+  a |= read6502(ea);
+  setZN(a);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::eor6502() {
+  addrMode6502<M>();
+  a ^= read6502(ea);
+  setZN(a);
+}
+
+// BIT takes N and V from the operand in every mode, immediate included (a stock 65C02's BIT #
+// leaves them alone).
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::bit6502() {
+  addrMode6502<M>();
+  value = read6502(ea);
+  setFlag(flag::Z, (a & value) == 0);
+  p = static_cast<std::uint8_t>((p & 0x3F) | (value & 0xC0));
+}
+
+template <Bus B>
+void Cpu6502<B>::compare(std::uint8_t reg) {
+  const std::uint8_t m = read6502(ea);
+  value = static_cast<std::uint8_t>(reg - m);
+  setFlag(flag::C, reg >= m);
+  setZN(value);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::cmp6502() {
+  addrMode6502<M>();
+  compare(a);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::cpx6502() {
+  addrMode6502<M>();
+  compare(x);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::cpy6502() {
+  addrMode6502<M>();
+  compare(y);
+}
+
+// --- Memory read-modify-write -------------------------------------------------------------------
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::asl6502() {
+  addrMode6502<M>();
+  const std::uint8_t m = read6502(ea);
+  setFlag(flag::C, (m & 0x80) != 0);
+  value = static_cast<std::uint8_t>(m << 1);
+  write6502(ea, value);
+  setZN(value);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::lsr6502() {
+  addrMode6502<M>();
+  const std::uint8_t m = read6502(ea);
+  setFlag(flag::C, (m & 0x01) != 0);
+  value = static_cast<std::uint8_t>(m >> 1);
+  write6502(ea, value);
+  setZN(value);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::rol6502() {
+  savedCarry = p & flag::C;
+  addrMode6502<M>();
+  const std::uint8_t m = read6502(ea);
+  setFlag(flag::C, (m & 0x80) != 0);
+  value = static_cast<std::uint8_t>((m << 1) | savedCarry);
+  write6502(ea, value);
+  setZN(value);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::ror6502() {
+  savedCarry = p & flag::C;
+  addrMode6502<M>();
+  const std::uint8_t m = read6502(ea);
+  setFlag(flag::C, (m & 0x01) != 0);
+  value = static_cast<std::uint8_t>((m >> 1) | (savedCarry << 7));
+  write6502(ea, value);
+  setZN(value);
+}
+
+// TSB and TRB take Z from the new byte, not from A AND M as a stock 65C02 does.
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::tsb6502() {
+  addrMode6502<M>();
+  const auto r = static_cast<std::uint8_t>(a | read6502(ea));
+  write6502(ea, r);
+  setFlag(flag::Z, r == 0);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::trb6502() {
+  addrMode6502<M>();
+  const auto r = static_cast<std::uint8_t>(read6502(ea) & ~a);
+  write6502(ea, r);
+  setFlag(flag::Z, r == 0);
+}
+
+// INC and DEC change the array in place, bypassing the write handler (so a change at 0x2600
+// leaves cycleCount alone), and take their flags from what the bus then reads back. The program
+// ROM is the exception: there the array is left as it is and the flags come from the changed
+// byte, as for the other read-modify-write instructions, so no program can corrupt its ROM.
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::inc6502() {
+  addrMode6502<M>();
+  if (ea >= 0x4000 && ea <= 0x7FFF) {
+    value = static_cast<std::uint8_t>(read6502(ea) + 1);
+  } else {
+    ++mem(ea);
+    value = read6502(ea);
+  }
+  setZN(value);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::dec6502() {
+  addrMode6502<M>();
+  if (ea >= 0x4000 && ea <= 0x7FFF) {
+    value = static_cast<std::uint8_t>(read6502(ea) - 1);
+  } else {
+    --mem(ea);
+    value = read6502(ea);
+  }
+  setZN(value);
+}
+
+// --- Register shifts, increments and decrements -------------------------------------------------
+
+template <Bus B>
+void Cpu6502<B>::asla6502() {
+  setFlag(flag::C, (a & 0x80) != 0);
+  a = static_cast<std::uint8_t>(a << 1);
+  setZN(a);
+}
+
+template <Bus B>
+void Cpu6502<B>::lsra6502() {
+  setFlag(flag::C, (a & 0x01) != 0);
+  a = static_cast<std::uint8_t>(a >> 1);
+  setZN(a);
+}
+
+template <Bus B>
+void Cpu6502<B>::rola6502() {
+  savedCarry = p & flag::C;
+  setFlag(flag::C, (a & 0x80) != 0);
+  a = static_cast<std::uint8_t>((a << 1) | savedCarry);
+  setZN(a);
+}
+
+template <Bus B>
+void Cpu6502<B>::rora6502() {
+  savedCarry = p & flag::C;
+  setFlag(flag::C, (a & 0x01) != 0);
+  a = static_cast<std::uint8_t>((a >> 1) | (savedCarry << 7));
+  setZN(a);
+}
+
+template <Bus B>
+void Cpu6502<B>::ina6502() {
+  setZN(++a);
+}
+template <Bus B>
+void Cpu6502<B>::dea6502() {
+  setZN(--a);
+}
+template <Bus B>
+void Cpu6502<B>::inx6502() {
+  setZN(++x);
+}
+template <Bus B>
+void Cpu6502<B>::iny6502() {
+  setZN(++y);
+}
+template <Bus B>
+void Cpu6502<B>::dex6502() {
+  setZN(--x);
+}
+template <Bus B>
+void Cpu6502<B>::dey6502() {
+  setZN(--y);
+}
+
+// --- Loads and stores ---------------------------------------------------------------------------
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::lda6502() {
+  addrMode6502<M>();
+  a = read6502(ea);
+  setZN(a);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::ldx6502() {
+  addrMode6502<M>();
+  x = read6502(ea);
+  setZN(x);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::ldy6502() {
+  addrMode6502<M>();
+  y = read6502(ea);
+  setZN(y);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::sta6502() {
+  addrMode6502<M>();
+  write6502(ea, a);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::stx6502() {
+  addrMode6502<M>();
+  write6502(ea, x);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::sty6502() {
+  addrMode6502<M>();
+  write6502(ea, y);
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::stz6502() {
+  addrMode6502<M>();
+  write6502(ea, 0);
+}
+
+// --- Transfers ----------------------------------------------------------------------------------
+
+template <Bus B>
+void Cpu6502<B>::tax6502() {
+  setZN(x = a);
+}
+template <Bus B>
+void Cpu6502<B>::tay6502() {
+  setZN(y = a);
+}
+template <Bus B>
+void Cpu6502<B>::tsx6502() {
+  setZN(x = sp);
+}
+template <Bus B>
+void Cpu6502<B>::txa6502() {
+  setZN(a = x);
+}
+template <Bus B>
+void Cpu6502<B>::tya6502() {
+  setZN(a = y);
+}
+template <Bus B>
+void Cpu6502<B>::txs6502() {
+  sp = x;
+}
+
+// --- Stack --------------------------------------------------------------------------------------
+
+// PHA and PHP store straight into the array, PHX and PHY through the bus; on the stack page the
+// two are the same.
+template <Bus B>
+void Cpu6502<B>::pha6502() {
+  pushDirect(a);
+}
+template <Bus B>
+void Cpu6502<B>::php6502() {
+  pushDirect(p);  // bits 4 and 5 as they are, not forced
+}
+template <Bus B>
+void Cpu6502<B>::phx6502() {
+  pushBus(x);
+}
+template <Bus B>
+void Cpu6502<B>::phy6502() {
+  pushBus(y);
+}
+template <Bus B>
+void Cpu6502<B>::pla6502() {
+  setZN(a = pull());
+}
+template <Bus B>
+void Cpu6502<B>::plp6502() {
+  p = pull() | flag::U;
+}
+template <Bus B>
+void Cpu6502<B>::plx6502() {
+  setZN(x = pull());
+}
+template <Bus B>
+void Cpu6502<B>::ply6502() {
+  setZN(y = pull());
+}
+
+// --- Flags --------------------------------------------------------------------------------------
+
+template <Bus B>
+void Cpu6502<B>::clc6502() {
+  p &= ~flag::C;
+}
+template <Bus B>
+void Cpu6502<B>::cld6502() {
+  p &= ~flag::D;
+}
+template <Bus B>
+void Cpu6502<B>::cli6502() {
+  p &= ~flag::I;
+}
+template <Bus B>
+void Cpu6502<B>::clv6502() {
+  p &= ~flag::V;
+}
+template <Bus B>
+void Cpu6502<B>::sec6502() {
+  p |= flag::C;
+}
+template <Bus B>
+void Cpu6502<B>::sed6502() {
+  p |= flag::D;
+}
+template <Bus B>
+void Cpu6502<B>::sei6502() {
+  p |= flag::I;
+}
+
+// --- Branches, jumps, subroutines, interrupts ---------------------------------------------------
+
+// A taken branch costs one cycle more, whatever page its target is on.
+template <Bus B>
+template <std::uint8_t Mask, bool Set>
+void Cpu6502<B>::branchIf() {
+  if (((p & Mask) != 0) == Set) {
+    addrMode6502<Mode::rel>();
+    pc += ea;  // not reduced modulo 0x10000
+    ++cycleCount;
+  } else {
+    value = mem(pc++);
+  }
+}
+
+template <Bus B>
+void Cpu6502<B>::bpl6502() {
+  branchIf<flag::N, false>();
+}
+template <Bus B>
+void Cpu6502<B>::bmi6502() {
+  branchIf<flag::N, true>();
+}
+template <Bus B>
+void Cpu6502<B>::bvc6502() {
+  branchIf<flag::V, false>();
+}
+template <Bus B>
+void Cpu6502<B>::bvs6502() {
+  branchIf<flag::V, true>();
+}
+template <Bus B>
+void Cpu6502<B>::bcc6502() {
+  branchIf<flag::C, false>();
+}
+template <Bus B>
+void Cpu6502<B>::bcs6502() {
+  branchIf<flag::C, true>();
+}
+template <Bus B>
+void Cpu6502<B>::bne6502() {
+  branchIf<flag::Z, false>();
+}
+template <Bus B>
+void Cpu6502<B>::beq6502() {
+  branchIf<flag::Z, true>();
+}
+template <Bus B>
+void Cpu6502<B>::bra6502() {
+  addrMode6502<Mode::rel>();
+  pc += ea;
+  ++cycleCount;
+}
+
+template <Bus B>
+template <Mode M>
+void Cpu6502<B>::jmp6502() {
+  addrMode6502<M>();
+  pc = ea;
+}
+
+template <Bus B>
+void Cpu6502<B>::jsr6502() {
+  ++pc;  // the last byte of the JSR: return address - 1
+  pushBus(static_cast<std::uint8_t>(pc >> 8));
+  pushBus(static_cast<std::uint8_t>(pc));
+  --pc;
+  addrMode6502<Mode::abs>();
+  pc = ea;
+}
+
+template <Bus B>
+void Cpu6502<B>::rts6502() {
+  const std::uint8_t lo = pull();
+  const std::uint8_t hi = pull();
+  pc = (hi << 8) + lo + 1;
+}
+
+template <Bus B>
+void Cpu6502<B>::rti6502() {
+  p = pull() | flag::U;  // B and the rest as pulled
+  const std::uint8_t lo = pull();
+  const std::uint8_t hi = pull();
+  pc = (hi << 8) + lo;
+}
+
+template <Bus B>
+void Cpu6502<B>::brk6502() {
+  ++pc;  // the byte after BRK is skipped on return
+  pushBus(static_cast<std::uint8_t>(pc >> 8));
+  pushBus(static_cast<std::uint8_t>(pc));
+  pushBus(p);  // B not forced in the pushed byte
+  p |= flag::B | flag::I;  // D is left as it was
+  pc = word(0x7FFE);
+}
+
+}  // namespace m6502
