@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
+#include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,8 +34,173 @@ class PictureSurface {
   virtual void clearToBlack() = 0;
 };
 
+// An in-memory picture of 240 x 256 packed colours, black at first (ImageSurface.cpp). For tests,
+// benchmarks and tools; counts the calls it receives so tests can see what the renderer did.
+class ImageSurface : public PictureSurface {
+ public:
+  ImageSurface();
+  void plot(int x, int y, std::uint32_t colour) override;  // ignores points off the picture
+  void refresh() override { ++refreshes; }
+  void clearToBlack() override;
+
+  std::uint32_t pixel(int x, int y) const;  // 0 for points off the picture
+  std::int64_t plotCount() const { return plots; }
+  std::int64_t refreshCount() const { return refreshes; }
+  std::int64_t clearCount() const { return clears; }
+  void resetCounters() { plots = refreshes = clears = 0; }
+
+ private:
+  std::vector<std::uint32_t> pixels;  // row-major, allocated once
+  std::int64_t plots = 0;
+  std::int64_t refreshes = 0;
+  std::int64_t clears = 0;
+};
+
+// --- ROM images ----------------------------------------------------------------------------------
+
+enum class RomTarget : std::uint8_t { memory, gfxRom };
+
+struct RomFile {
+  const char* name;    // bare file name, looked up in the folder given to initMachine
+  RomTarget target;    // which array the image fills
+  std::int32_t start;  // first position
+  std::int32_t end;    // position after the last
+  std::int32_t size() const { return end - start; }
+};
+
+// The six images in loading order; the highest-numbered program file sits lowest.
+inline constexpr std::array<RomFile, 6> kRomFiles{{
+    {"zarnoket.104", RomTarget::memory, 0x4000, 0x5000},
+    {"zarnoket.103", RomTarget::memory, 0x5000, 0x6000},
+    {"zarnoket.102", RomTarget::memory, 0x6000, 0x7000},
+    {"zarnoket.101", RomTarget::memory, 0x7000, 0x8000},
+    {"zarnoket.106", RomTarget::gfxRom, 0x000, 0x800},
+    {"zarnoket.107", RomTarget::gfxRom, 0x800, 0x1000},
+}};
+
+// The six images as bytes, in the order of kRomFiles (for clients that build images in memory).
+using RomImages = std::array<std::span<const std::uint8_t>, 6>;
+
+// What start-up found wrong with the ROM files: one entry per faulty file, e.g.
+// "zarnoket.103: 1000 bytes, 4096 expected" (StartupReport.cpp).
+struct StartupReport {
+  std::filesystem::path folder;     // the folder searched, made absolute where possible
+  std::vector<std::string> faults;  // empty when every image was loaded in full
+  bool ok() const { return faults.empty(); }
+  // Every fault and the folder searched, one per line; empty when ok().
+  std::string message() const;
+};
+
+// Reads the first out.size() bytes of a ROM file into out without ever opening anything but a
+// regular file; returns the fault ("not found", "not a regular file", "cannot be read: ...",
+// "1000 bytes, 4096 expected") or nothing when all bytes were read (RomFile.cpp).
+std::optional<std::string> readRomFile(const std::filesystem::path& file,
+                                       std::span<std::uint8_t> out);
+
 // --- Board ---------------------------------------------------------------------------------------
 
-// Defined by the board helper's work; see board/Board.h.
+// A source of pseudo-random values in [0, 1) that replaces the board's own generator (tests).
+using RandomSource = double (*)(void* context);
+
+using FramePlane = std::array<std::array<std::uint8_t, 257>, 257>;  // [x][y]
+
+class Board {
+ public:
+  // --- The board's fixed state ------------------------------------------------------------------
+  m6502::Memory memory{};                         // the address space, indexed by the address
+  std::array<std::uint8_t, 256> keyState{};       // 1 while the host key of that code is held
+  std::array<std::uint8_t, 4097> gfxRom{};        // raw graphics ROM; cleared once decoded
+  std::array<std::uint8_t, 16385> tilePixels{};   // 64t + 8r + c: colour index of tile t
+  std::array<FramePlane, 3> frameBuffer{};        // [plane][x][y]: 0 composed, 1 on the surface
+  std::array<std::uint32_t, 18> palette{};        // packed colours; 0 to 11 set at start-up
+
+  // --- Memory map (MemoryMap.h, MemoryMap.cpp) ----------------------------------------------------
+  std::uint8_t boardRead(std::int32_t address, m6502::CpuState& cpu);
+  void write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu);
+  std::uint8_t port2000();  // composes the port byte and stores it at 0x2000
+  std::uint8_t port2001() const;
+  std::uint8_t port2010() const;
+  std::uint8_t port2011() const;
+  std::uint8_t randomBlockA();  // 0x0400-0x040F: round(r * 256 - 1) mod 256
+  std::uint8_t randomBlockB();  // 0x0800-0x0808: round(r * 255 - 1) mod 256
+
+  // --- Pseudo-random generator (MemoryMap.cpp) ----------------------------------------------------
+  void seedRandom(std::uint64_t seed);
+  double nextRandom();  // the next r in [0, 1)
+  // Replaces the generator by source(context) for every following r; nullptr restores it.
+  void setRandomSource(RandomSource source, void* context);
+
+  // --- Loading (Loading.cpp): the first end - start bytes of image go to start .. end - 1 ---------
+  void loadProgramRom(std::span<const std::uint8_t> image, std::int32_t start, std::int32_t end);
+  void loadGfxRom(std::span<const std::uint8_t> image, std::int32_t start, std::int32_t end);
+  // The same from a file; returns the fault and loads nothing when the file is faulty.
+  std::optional<std::string> loadProgramRom(const std::filesystem::path& fileName,
+                                            std::int32_t start, std::int32_t end);
+  std::optional<std::string> loadGfxRom(const std::filesystem::path& fileName,
+                                        std::int32_t start, std::int32_t end);
+  void storeInitialPorts();  // 0x80 at 0x2000, 0x20 at 0x0408, 0x02 at 0x0808
+  void setPalette();         // entries 0 to 11
+
+  // --- Graphics decoding (Tiles.cpp) --------------------------------------------------------------
+  void decodeTiles();
+  bool gfxBit(std::int16_t n) const;
+
+  // --- Rendering (Render.cpp) ---------------------------------------------------------------------
+  void renderScreen(PictureSurface& surface);
+  void drawTile(std::int16_t tile, std::int16_t u, std::int16_t v);
+  void drawSprite(std::int16_t c, std::int16_t p, std::int16_t q);
+
+ private:
+  std::mt19937_64 generator;
+  RandomSource randomSource = nullptr;
+  void* randomContext = nullptr;
+
+  // Tiles by column (64t + 8c + r), so that a playfield column of 8 pixels is one copy into
+  // frameBuffer's [x][y] layout; rebuilt by renderScreen whenever tilePixels differs from
+  // tileSnapshot.
+  std::array<std::uint8_t, 16384> tileColumns{};
+  std::array<std::uint8_t, 16384> tileSnapshot{};
+  void refreshTileColumns();
+  void composePlayfield();
+  void plotChanges(PictureSurface& surface);
+};
+
+static_assert(m6502::Bus<Board>);
+
+// --- Machine (Machine.cpp) -----------------------------------------------------------------------
+
+// The board and its processor, started from a ROM folder and run frame by frame. A few hundred
+// KB: create it with std::make_unique.
+class Machine {
+ public:
+  Board board;
+  m6502::Cpu6502<Board> cpu{board};
+  std::int32_t frameSkip = 3;   // render every frameSkip-th frame: 1, 2 or 3
+  std::int64_t frameCount = 0;  // frames run since start-up; Reset keeps it
+
+  static constexpr int kStepsPerFrame = 4000;
+
+  // Loads the six ROM files from folder (waitCursor(true) before the loads, waitCursor(false)
+  // after), then decodes the tiles, runs init6502 and sets the port bytes and the palette. Every
+  // faulty file is reported; after any fault the machine stays not ready.
+  StartupReport initMachine(const std::filesystem::path& folder,
+                            const std::function<void(bool busy)>& waitCursor = {});
+  // The same from images in memory; a short image is a fault as a short file is.
+  StartupReport initMachine(const RomImages& images);
+
+  bool ready() const { return started; }
+  void reset6502() { cpu.reset6502(); }
+  // One frame: 4000 steps, 0x80 stored at 0x2000, a render when frameCount % frameSkip == 0,
+  // then the frame is counted. Does nothing while the machine is not ready.
+  void runFrame(PictureSurface& surface);
+  // The Reset command: processor reset, frameBuffer and surface cleared; all else kept.
+  void reset(PictureSurface& surface);
+
+ private:
+  bool started = false;
+  void finishStartup();
+};
 
 }  // namespace vorlix
+
+#include "MemoryMap.h"  // the inline memory-map handlers

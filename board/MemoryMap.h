@@ -1,0 +1,63 @@
+// The board's memory map: boardRead and write6502. Inline because the processor calls them on
+// every data access; the ports and the pseudo-random blocks are in MemoryMap.cpp. Included by
+// vorlix.h; include that instead.
+#pragma once
+
+#include <cstdint>
+
+namespace vorlix {
+
+// Address          Read through boardRead                   Write through write6502
+// ---------------  ---------------------------------------  ---------------------------------------
+// 0x0000-0x03FF    stored byte (zero page, stack)           stored
+// 0x0400-0x040F    pseudo-random, block A; 0x0408 draws r    stored, never read back from here
+//                  and discards it, reads 0x40
+// 0x0800-0x0808    pseudo-random, block B; 0x0808 draws r    stored, never read back from here
+//                  and discards it, reads 0x00
+// 0x1000-0x13BF    stored byte (playfield, 30 x 32 codes)    stored
+// 0x13C0-0x13EF    stored byte (sprites: code, P, Q x 16)    stored
+// 0x2000           port: bits 0-3 = stored bits 0-3,         stored; only its bits 0-3 ever reach
+//                  bit 4 = !key 17, bit 5 = !key 49,         the processor, through the port
+//                  bits 6-7 = 1; the byte is stored back
+// 0x2001           port: bit 4 = !key 17, bit 5 = !key 50,   stored, never read back
+//                  all other bits 1
+// 0x2010           port: bit 0 = !key 39 (right), 1 = !37    stored, never read back
+//                  (left), 2 = !40 (down), 3 = !38 (up),
+//                  bit 5 = !key 51, bits 4, 6, 7 = 1
+// 0x2011           port: as 0x2010 but bit 5 always 1        stored, never read back
+// 0x2600           stored byte                               cycleCount = 0, then stored
+// 0x2680           cycleCount = 0, reads 0x00                stored, never read back
+// 0x4000-0x7FFF    stored byte (program ROM, vectors at      ignored (only INC/DEC change the
+//                  0x7FFC reset and 0x7FFE interrupt)        array here, in place)
+// other < 0x8000   stored byte                               stored
+// 0x8000 and up    byte at address AND 0x7FFF (a mirror:     stored at the unmasked index, where
+//                  no ports, no randoms, no counter reset)   no read ever finds it
+//
+// Only the full address is special; the reads below are tested in this order.
+inline std::uint8_t Board::boardRead(std::int32_t address, m6502::CpuState& cpu) {
+  if (address < 0x0400 || address > 0x2680) return memory[address & 0x7FFF];  // no special here
+  if (address == 0x2000) return port2000();
+  if (address == 0x2001) return port2001();
+  if (address == 0x2680) {
+    cpu.cycleCount = 0;
+    return 0x00;
+  }
+  if (address >= 0x0400 && address <= 0x040F) {
+    const std::uint8_t byte = randomBlockA();
+    return address == 0x0408 ? 0x40 : byte;
+  }
+  if (address == 0x2010) return port2010();
+  if (address == 0x2011) return port2011();
+  if (address >= 0x0800 && address <= 0x0808) {
+    const std::uint8_t byte = randomBlockB();
+    return address == 0x0808 ? 0x00 : byte;
+  }
+  return memory[address & 0x7FFF];
+}
+
+inline void Board::write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu) {
+  if (address == 0x2600) cpu.cycleCount = 0;
+  if (address < 0x4000 || address > 0x7FFF) memory[static_cast<std::size_t>(address)] = byte;
+}
+
+}  // namespace vorlix

@@ -1,0 +1,108 @@
+// Rendering: plane 0 of frameBuffer is composed from the playfield and the sprites, then only the
+// pixels that differ from plane 1 (what the surface shows) are plotted.
+#include <cstring>
+
+#include "vorlix.h"
+
+namespace vorlix {
+
+namespace {
+
+constexpr std::int32_t kPlayfield = 0x1000;  // 30 runs of 32 tile codes, bottom cell first
+constexpr std::int32_t kSprites = 0x13C0;    // code bytes; P at +0x10, Q at +0x20
+constexpr int kHiddenSprite = 248;           // a Q from here on hides the entry
+
+// Bit 6 picks the upper tile bank; bit 7 is not decoded.
+int playfieldTile(std::uint8_t code) { return (code & 0x3F) + ((code & 0x40) != 0 ? 0xC0 : 0x40); }
+
+// The sprite column and row formulas go negative (P above 238, say); the screen wraps modulo 256
+// in the mathematical sense, which for two's complement is the low byte.
+int wrap256(int n) { return n & 0xFF; }
+
+}  // namespace
+
+void Board::drawTile(std::int16_t tile, std::int16_t u, std::int16_t v) {
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      frameBuffer[0][static_cast<std::size_t>(8 * u + c)][static_cast<std::size_t>(8 * v + r)] =
+          tilePixels[static_cast<std::size_t>(64 * tile + 8 * r + c)];
+    }
+  }
+}
+
+void Board::drawSprite(std::int16_t c, std::int16_t p, std::int16_t q) {
+  const int t0 = 2 * ((c >> 1) & 0x1F) + 128 * (c & 1);
+  const bool mirrored = (c & 0x80) != 0;
+  FramePlane& plane = frameBuffer[0];
+  auto put = [&plane](int x, int y, std::uint8_t index) {
+    plane[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = index;
+  };
+  for (int r = 0; r < 8; ++r) {
+    const int y = wrap256(248 - q + r);
+    for (int m = 0; m < 8; ++m) {
+      const auto k = static_cast<std::size_t>(64 * t0 + 8 * r + m);
+      const std::uint8_t left = tilePixels[k];
+      const std::uint8_t right = tilePixels[k + 64];
+      // Index 0 is transparent; x + 8 is not wrapped, so a tile half past column 239 is dropped.
+      if (!mirrored) {
+        const int x = wrap256(238 - p + m);
+        if (left != 0 && x < kScreenWidth) put(x, y, left);
+        if (right != 0 && x + 8 < kScreenWidth) put(x + 8, y, right);
+      } else {
+        const int x = wrap256(246 - p - m);
+        if (left != 0 && x + 8 < kScreenWidth) put(x + 8, y, left);
+        if (right != 0 && x < kScreenWidth) put(x, y, right);
+      }
+    }
+  }
+}
+
+void Board::refreshTileColumns() {
+  if (std::memcmp(tileSnapshot.data(), tilePixels.data(), tileSnapshot.size()) == 0) return;
+  std::memcpy(tileSnapshot.data(), tilePixels.data(), tileSnapshot.size());
+  for (std::size_t t = 0; t < 256; ++t) {
+    for (std::size_t r = 0; r < 8; ++r) {
+      for (std::size_t c = 0; c < 8; ++c) tileColumns[64 * t + 8 * c + r] = tileSnapshot[64 * t + 8 * r + c];
+    }
+  }
+}
+
+// Equivalent to drawTile for every cell in playfield order, one 8-pixel column at a time.
+void Board::composePlayfield() {
+  std::size_t i = 0;
+  for (std::size_t u = 0; u < 30; ++u) {
+    for (std::size_t v = 32; v-- > 0;) {
+      const auto tile = static_cast<std::size_t>(playfieldTile(memory[kPlayfield + i]));
+      ++i;
+      for (std::size_t c = 0; c < 8; ++c) {
+        std::memcpy(&frameBuffer[0][8 * u + c][8 * v], &tileColumns[64 * tile + 8 * c], 8);
+      }
+    }
+  }
+}
+
+void Board::plotChanges(PictureSurface& surface) {
+  FramePlane& composed = frameBuffer[0];
+  FramePlane& shown = frameBuffer[1];
+  for (std::size_t x = 0; x < composed.size(); ++x) {
+    if (std::memcmp(composed[x].data(), shown[x].data(), composed[x].size()) == 0) continue;
+    for (std::size_t y = 0; y < composed[x].size(); ++y) {
+      if (composed[x][y] == shown[x][y]) continue;
+      surface.plot(static_cast<int>(x), static_cast<int>(y), palette[composed[x][y]]);
+      shown[x][y] = composed[x][y];
+    }
+  }
+}
+
+void Board::renderScreen(PictureSurface& surface) {
+  refreshTileColumns();
+  composePlayfield();
+  for (std::int32_t j = 0; j < 16; ++j) {
+    const std::uint8_t q = memory[kSprites + 0x20 + j];
+    if (q < kHiddenSprite) drawSprite(memory[kSprites + j], memory[kSprites + 0x10 + j], q);
+  }
+  plotChanges(surface);
+  surface.refresh();
+}
+
+}  // namespace vorlix

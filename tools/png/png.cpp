@@ -1,0 +1,39 @@
+#include "png.h"
+
+#include <QImage>
+#include <QString>
+
+namespace {
+
+QString qtPath(const std::filesystem::path& file) { return QString::fromStdString(file.string()); }
+
+}  // namespace
+
+bool savePng(const vorlix::ImageSurface& surface, const std::filesystem::path& file) {
+  QImage image(vorlix::kScreenWidth, vorlix::kScreenHeight, QImage::Format_RGB32);
+  for (int y = 0; y < vorlix::kScreenHeight; ++y) {
+    for (int x = 0; x < vorlix::kScreenWidth; ++x) {
+      const std::uint32_t c = surface.pixel(x, y);  // red in the lowest byte
+      image.setPixel(x, y, qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                static_cast<int>((c >> 16) & 0xFF)));
+    }
+  }
+  return image.save(qtPath(file), "PNG");
+}
+
+bool loadPng(const std::filesystem::path& file, vorlix::ImageSurface& surface) {
+  QImage image;
+  if (!image.load(qtPath(file), "PNG")) return false;
+  if (image.width() != vorlix::kScreenWidth || image.height() != vorlix::kScreenHeight) {
+    return false;
+  }
+  for (int y = 0; y < vorlix::kScreenHeight; ++y) {
+    for (int x = 0; x < vorlix::kScreenWidth; ++x) {
+      const QRgb c = image.pixel(x, y);
+      surface.plot(x, y,
+                   static_cast<std::uint32_t>(qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c)));
+    }
+  }
+  surface.resetCounters();
+  return true;
+}
