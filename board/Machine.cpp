@@ -8,7 +8,11 @@ namespace {
 std::filesystem::path absoluteOrAsGiven(const std::filesystem::path& folder) {
   std::error_code error;
   auto absolute = std::filesystem::absolute(folder, error);
-  return error ? folder : absolute.lexically_normal();
+  if (error) return folder;
+  absolute = absolute.lexically_normal();
+  // "." normalises to a trailing separator; name the folder itself.
+  if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  return absolute;
 }
 
 std::string expectedSize(const RomFile& file, std::size_t got) {

@@ -1,0 +1,277 @@
+// Start-up from ROM files: where every byte lands, long and short files, and every kind of
+// faulty file, reported together.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "RomSet.h"
+
+namespace vorlix::test {
+namespace {
+
+// Every byte depends on its position, so a file loaded at the wrong place or in the wrong order
+// shows up.
+RomSet patterned() {
+  RomSet roms;
+  for (std::size_t k = 0; k < roms.program.size(); ++k) {
+    roms.program[k] = static_cast<std::uint8_t>(k * 7 + (k >> 8) * 3 + 1);
+  }
+  for (std::size_t k = 0; k < roms.gfx.size(); ++k) {
+    roms.gfx[k] = static_cast<std::uint8_t>(k * 11 + (k >> 8) * 5 + 2);
+  }
+  return roms;
+}
+
+std::filesystem::path fileOf(const TempFolder& folder, std::size_t index) {
+  return folder.path / kRomFiles[index].name;
+}
+
+void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The colour index that tile decoding gives pixel (r, c) of tile t of a graphics image.
+std::uint8_t decodedPixel(const RomSet& roms, std::size_t t, std::size_t r, std::size_t c) {
+  const int low = (roms.gfx[8 * t + c] >> r) & 1;
+  const int high = (roms.gfx[0x800 + 8 * t + c] >> r) & 1;
+  return static_cast<std::uint8_t>(low + 2 * high);
+}
+
+void expectLoaded(const Machine& machine, const RomSet& roms) {
+  for (std::size_t k = 0; k < roms.program.size(); ++k) {
+    ASSERT_EQ(machine.board.memory[0x4000 + k], roms.program[k]) << "address 0x" << std::hex
+                                                                 << 0x4000 + k;
+  }
+  for (std::size_t t = 0; t < 256; ++t) {
+    for (std::size_t r = 0; r < 8; ++r) {
+      for (std::size_t c = 0; c < 8; ++c) {
+        ASSERT_EQ(machine.board.tilePixels[64 * t + 8 * r + c], decodedPixel(roms, t, r, c))
+            << "tile " << t << " row " << r << " column " << c;
+      }
+    }
+  }
+}
+
+TEST(Startup, LoadsEveryImageAtItsPositionsAndPreparesTheBoard) {
+  TempFolder folder;
+  const RomSet roms = patterned();
+  roms.writeFiles(folder.path);
+  auto machine = std::make_unique<Machine>();
+  std::vector<bool> cursor;
+  const StartupReport report =
+      machine->initMachine(folder.path, [&](bool busy) { cursor.push_back(busy); });
+  ASSERT_TRUE(report.ok()) << report.message();
+  EXPECT_TRUE(report.message().empty());
+  EXPECT_TRUE(machine->ready());
+  EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+  expectLoaded(*machine, roms);
+
+  const Board& board = machine->board;
+  EXPECT_EQ(board.memory[0x3FFF], 0);
+  EXPECT_EQ(board.memory[0x8000], 0);
+  for (std::uint8_t byte : board.gfxRom) ASSERT_EQ(byte, 0);  // cleared once decoded
+  EXPECT_EQ(board.tilePixels[16384], 0);
+  EXPECT_EQ(board.memory[0x2000], 0x80);
+  EXPECT_EQ(board.memory[0x0408], 0x20);
+  EXPECT_EQ(board.memory[0x0808], 0x02);
+  EXPECT_EQ(machine->cpu.cycleTable[0xEA], 2);  // init6502 ran
+  EXPECT_EQ(machine->cpu.cycleTable[0xA9], 3);
+
+  const std::array<std::uint32_t, 18> palette = {
+      0x000000, 0xD80094, 0x0000D8, 0xD864F8, 0x00D800, 0xD8F800, 0x94D8D8, 0xD8F8D8, 0x4494F8,
+      0xD80000, 0x0000F8, 0xFF00FF, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(board.palette, palette);
+
+  machine->reset6502();
+  EXPECT_EQ(machine->cpu.pc, roms.program[0x3FFC] | (roms.program[0x3FFD] << 8));
+}
+
+TEST(Startup, LongFilesContributeOnlyTheirFirstBytes) {
+  TempFolder folder;
+  const RomSet roms = patterned();
+  for (std::size_t i = 0; i < kRomFiles.size(); ++i) {
+    const auto image = roms.image(i);
+    std::vector<std::uint8_t> bytes(image.begin(), image.end());
+    bytes.resize(bytes.size() + 300, 0xEE);
+    writeBytes(fileOf(folder, i), bytes);
+  }
+  auto machine = std::make_unique<Machine>();
+  ASSERT_TRUE(machine->initMachine(folder.path).ok());
+  expectLoaded(*machine, roms);
+  EXPECT_EQ(machine->board.memory[0x8000], 0);
+
+  auto board = std::make_unique<Board>();
+  EXPECT_FALSE(board->loadGfxRom(fileOf(folder, 5), 0x800, 0x1000));
+  EXPECT_EQ(board->gfxRom[0x800], roms.gfx[0x800]);
+  EXPECT_EQ(board->gfxRom[0xFFF], roms.gfx[0xFFF]);
+  EXPECT_EQ(board->gfxRom[0x1000], 0);
+}
+
+TEST(Startup, AHugeFileIsReadOnlyAsFarAsItsRange) {
+  TempFolder folder;
+  const RomSet roms = patterned();
+  roms.writeFiles(folder.path);
+  // A sparse file of 64 GiB: reading it whole would not end in any reasonable time.
+  if (::truncate(fileOf(folder, 3).c_str(), std::int64_t{1} << 36) != 0) {
+    GTEST_SKIP() << "cannot make a sparse file here";
+  }
+  auto machine = std::make_unique<Machine>();
+  ASSERT_TRUE(machine->initMachine(folder.path).ok());
+  expectLoaded(*machine, roms);
+}
+
+enum class Break { missing, shorter, empty, directory, fifo, device, dangling, loop };
+
+void breakFile(const std::filesystem::path& file, Break how) {
+  std::filesystem::remove(file);
+  switch (how) {
+    case Break::missing: break;
+    case Break::shorter: writeBytes(file, std::vector<std::uint8_t>(1000, 0x42)); break;
+    case Break::empty: writeBytes(file, {}); break;
+    case Break::directory: std::filesystem::create_directory(file); break;
+    case Break::fifo: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
+    case Break::device: std::filesystem::create_symlink("/dev/zero", file); break;
+    case Break::dangling: std::filesystem::create_symlink(file.string() + ".gone", file); break;
+    case Break::loop: std::filesystem::create_symlink(file.filename(), file); break;
+  }
+}
+
+struct FaultCase {
+  std::size_t file;
+  Break how;
+  const char* fault;
+};
+
+const FaultCase kFaultCases[] = {
+    {3, Break::missing, "zarnoket.101: not found"},
+    {1, Break::shorter, "zarnoket.103: 1000 bytes, 4096 expected"},
+    {4, Break::shorter, "zarnoket.106: 1000 bytes, 2048 expected"},
+    {5, Break::empty, "zarnoket.107: 0 bytes, 2048 expected"},
+    {4, Break::directory, "zarnoket.106: not a regular file"},
+    {0, Break::fifo, "zarnoket.104: not a regular file"},  // would block if opened
+    {2, Break::device, "zarnoket.102: not a regular file"},  // would never end if read
+    {3, Break::dangling, "zarnoket.101: not found"},
+    {5, Break::loop, "zarnoket.107: cannot be read: Too many levels of symbolic links"},
+};
+
+TEST(Startup, EachKindOfFaultyFileIsReportedAndStopsTheMachine) {
+  for (const FaultCase& c : kFaultCases) {
+    SCOPED_TRACE(c.fault);
+    TempFolder folder;
+    patterned().writeFiles(folder.path);
+    breakFile(fileOf(folder, c.file), c.how);
+    auto machine = std::make_unique<Machine>();
+    std::vector<bool> cursor;
+    const StartupReport report =
+        machine->initMachine(folder.path, [&](bool busy) { cursor.push_back(busy); });
+    EXPECT_EQ(report.faults, (std::vector<std::string>{c.fault}));
+    EXPECT_FALSE(report.ok());
+    EXPECT_FALSE(machine->ready());
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+
+    ImageSurface surface;
+    machine->reset6502();
+    const auto pc = machine->cpu.pc;
+    machine->runFrame(surface);
+    EXPECT_EQ(machine->cpu.pc, pc);
+    EXPECT_EQ(machine->frameCount, 0);
+    EXPECT_EQ(surface.refreshCount(), 0);
+  }
+}
+
+TEST(Startup, AFileWithoutReadPermissionIsAFault) {
+  TempFolder folder;
+  patterned().writeFiles(folder.path);
+  const auto file = fileOf(folder, 2);
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  const int probe = ::open(file.c_str(), O_RDONLY);
+  if (probe >= 0) {
+    ::close(probe);
+    GTEST_SKIP() << "permissions do not stop this user (root)";
+  }
+  auto machine = std::make_unique<Machine>();
+  const StartupReport report = machine->initMachine(folder.path);
+  EXPECT_EQ(report.faults, (std::vector<std::string>{"zarnoket.102: cannot be read: Permission denied"}));
+  EXPECT_FALSE(machine->ready());
+}
+
+TEST(Startup, SeveralFaultsAreReportedTogetherInLoadingOrder) {
+  TempFolder folder;
+  patterned().writeFiles(folder.path);
+  breakFile(fileOf(folder, 4), Break::directory);
+  breakFile(fileOf(folder, 1), Break::shorter);
+  breakFile(fileOf(folder, 3), Break::missing);
+  auto machine = std::make_unique<Machine>();
+  const StartupReport report = machine->initMachine(folder.path);
+  const std::vector<std::string> expected = {"zarnoket.103: 1000 bytes, 4096 expected",
+                                             "zarnoket.101: not found",
+                                             "zarnoket.106: not a regular file"};
+  EXPECT_EQ(report.faults, expected);
+  EXPECT_EQ(report.folder, folder.path);
+  EXPECT_EQ(report.message(), "The ROM files could not be loaded from " + folder.path.string() +
+                                  ":\n" + expected[0] + "\n" + expected[1] + "\n" + expected[2]);
+  EXPECT_FALSE(machine->ready());
+}
+
+TEST(Startup, AMissingFolderFaultsAllSixFiles) {
+  TempFolder folder;
+  auto machine = std::make_unique<Machine>();
+  const StartupReport report = machine->initMachine(folder.path / "nowhere");
+  ASSERT_EQ(report.faults.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(report.faults[i], std::string(kRomFiles[i].name) + ": not found");
+  }
+}
+
+TEST(Startup, TheWorkingFolderIsSearchedForDot) {
+  TempFolder folder;
+  const RomSet roms = patterned();
+  roms.writeFiles(folder.path);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path);
+  auto machine = std::make_unique<Machine>();
+  const StartupReport report = machine->initMachine(".");
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(report.ok()) << report.message();
+  EXPECT_EQ(report.folder, folder.path);  // shown absolute
+  expectLoaded(*machine, roms);
+}
+
+TEST(Startup, ImagesInMemoryAreCheckedLikeFiles) {
+  const RomSet roms = patterned();
+  RomImages images = roms.images();
+  images[2] = images[2].first(4095);
+  images[5] = {};
+  auto machine = std::make_unique<Machine>();
+  const StartupReport report = machine->initMachine(images);
+  EXPECT_EQ(report.faults, (std::vector<std::string>{"zarnoket.102: 4095 bytes, 4096 expected",
+                                                      "zarnoket.107: 0 bytes, 2048 expected"}));
+  EXPECT_FALSE(machine->ready());
+
+  auto good = std::make_unique<Machine>();
+  ASSERT_TRUE(good->initMachine(roms.images()).ok());
+  EXPECT_TRUE(good->ready());
+  expectLoaded(*good, roms);
+}
+
+TEST(Loaders, CopyTheFirstBytesOfASpanIntoTheirRange) {
+  auto board = std::make_unique<Board>();
+  const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6};
+  board->loadProgramRom(bytes, 0x4FFE, 0x5002);
+  EXPECT_EQ(board->memory[0x4FFD], 0);
+  EXPECT_EQ(board->memory[0x4FFE], 1);
+  EXPECT_EQ(board->memory[0x5001], 4);
+  EXPECT_EQ(board->memory[0x5002], 0);
+  board->loadGfxRom(bytes, 0x7FE, 0x800);
+  EXPECT_EQ(board->gfxRom[0x7FD], 0);
+  EXPECT_EQ(board->gfxRom[0x7FE], 1);
+  EXPECT_EQ(board->gfxRom[0x7FF], 2);
+  EXPECT_EQ(board->gfxRom[0x800], 0);
+}
+
+}  // namespace
+}  // namespace vorlix::test
