@@ -1,0 +1,52 @@
+// The picture control of the main window: a widget that keeps the emulated screen in an image of
+// the screen's own size and repaints itself from it, so that nothing drawn is lost when the
+// window shrinks or is covered. The renderer draws on it through the PictureSurface interface.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+
+#include "vorlix.h"
+
+namespace vorlix {
+
+class PictureBox : public QWidget, public PictureSurface {
+  Q_OBJECT
+
+ public:
+  explicit PictureBox(QWidget* parent = nullptr);
+
+  // --- Drawing by the renderer --------------------------------------------------------------------
+  void plot(int x, int y, std::uint32_t colour) override;
+  void refresh() override;       // schedules one repaint
+  void clearToBlack() override;  // back colour black, which erases the picture
+
+  // The back colour: shown where the widget is larger than the screen. Setting it erases what
+  // was drawn, as the picture's back colour always has.
+  void setBackColour(const QColor& colour);
+
+  const QImage& image() const { return picture; }
+  std::int64_t refreshCount() const { return refreshes; }  // rendered frames shown since start
+
+ signals:
+  void keyDown(QKeyEvent* event);
+  void keyUp(QKeyEvent* event);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  // Tab and Backtab are cabinet keys here, not a way to move the focus.
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  QImage picture;  // kScreenWidth x kScreenHeight, never reallocated
+  // The packed colour plotted last and its image form: the renderer plots runs of few colours,
+  // so most pixels skip the conversion.
+  std::uint32_t lastPacked = 0;
+  QRgb lastRgb = 0xFF000000u;
+  std::int64_t refreshes = 0;
+};
+
+}  // namespace vorlix
