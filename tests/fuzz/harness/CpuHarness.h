@@ -1,0 +1,18 @@
+// One fuzz run of the processor alone over a flat address space: the input gives the registers
+// and the memory contents, and the core runs a bounded number of steps. Shared by the fuzz target
+// and the regression tests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace vorlix::fuzz {
+
+inline constexpr int kCpuSteps = 20000;  // the step budget of one input
+
+// Runs the input; returns a description of the first broken check, or nothing.
+std::optional<std::string> runCpuInput(std::span<const std::uint8_t> data);
+
+}  // namespace vorlix::fuzz

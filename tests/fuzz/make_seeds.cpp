@@ -1,0 +1,105 @@
+// Writes the seed inputs of the three fuzz targets, in each target's own input form, from the ROM
+// sets given on the command line (and a few that need no ROM set), so the fuzzers start from
+// programs that really run and folders that really load.
+//   vorlix_fuzz_seeds <output folder> [<ROM folder> ...]
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "MachineHarness.h"
+#include "RomFolder.h"
+
+namespace fs = std::filesystem;
+using vorlix::fuzz::Action;
+using vorlix::fuzz::Entry;
+using vorlix::fuzz::MachineInput;
+
+namespace {
+
+void write(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every input the game reads held and let go, Reset twice, and each frame skip in turn.
+std::vector<vorlix::fuzz::ScriptEvent> busyScript() {
+  std::vector<vorlix::fuzz::ScriptEvent> script;
+  for (std::uint8_t key : {17, 37, 38, 39, 40, 49, 50, 51, 27}) {
+    script.push_back({7, Action::keyDown, key});
+    script.push_back({5, Action::keyUp, key});
+  }
+  script.push_back({3, Action::frameSkip, 0});
+  script.push_back({4, Action::reset, 0});
+  script.push_back({6, Action::frameSkip, 1});
+  script.push_back({0, Action::keyDown, 39});
+  script.push_back({9, Action::reset, 0});
+  script.push_back({1, Action::frameSkip, 2});
+  script.push_back({10, Action::releaseAll, 0});
+  return script;
+}
+
+// The CPU target's form: a, x, y, sp, p, pc (3 bytes), cycleCount (2 bytes), then memory from 0.
+std::vector<std::uint8_t> cpuSeed(const MachineInput& roms) {
+  const int pc = roms.programRom[0x3FFC] | roms.programRom[0x3FFD] << 8;
+  std::vector<std::uint8_t> bytes{0, 0, 0, 0xFF, 0x34, static_cast<std::uint8_t>(pc),
+                                  static_cast<std::uint8_t>(pc >> 8), 0, 0, 0};
+  bytes.resize(bytes.size() + 0x4000, 0);
+  bytes.insert(bytes.end(), roms.programRom.begin(), roms.programRom.end());
+  return bytes;
+}
+
+// The loader target's form: a kind and a length selector per file, then the six contents.
+std::vector<std::uint8_t> loaderSeed(const MachineInput& roms, std::array<Entry, 6> kinds,
+                                     std::array<std::uint8_t, 6> lengths) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < 6; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(kinds[i]));
+    bytes.push_back(lengths[i]);
+  }
+  for (const vorlix::RomFile& file : vorlix::kRomFiles) {
+    const std::span<const std::uint8_t> source = file.target == vorlix::RomTarget::memory
+                                                     ? std::span<const std::uint8_t>(roms.programRom)
+                                                     : std::span<const std::uint8_t>(roms.graphicsRom);
+    const int offset = file.start - (file.target == vorlix::RomTarget::memory ? 0x4000 : 0);
+    const auto image = source.subspan(static_cast<std::size_t>(offset),
+                                      static_cast<std::size_t>(file.size()));
+    bytes.insert(bytes.end(), image.begin(), image.end());
+  }
+  return bytes;
+}
+
+void writeSeeds(const fs::path& out, const std::string& name, const MachineInput& roms) {
+  write(out / "machine" / (name + ".bin"), encodeMachineInput(roms));
+  MachineInput scripted = roms;
+  scripted.script = busyScript();
+  write(out / "machine" / (name + "-script.bin"), encodeMachineInput(scripted));
+  write(out / "cpu" / (name + ".bin"), cpuSeed(roms));
+  write(out / "rom_loader" / (name + ".bin"), loaderSeed(roms, {}, {}));
+  write(out / "rom_loader" / (name + "-faults.bin"),
+        loaderSeed(roms,
+                   {Entry::missing, Entry::file, Entry::directory, Entry::linkToLarge, Entry::fifo,
+                    Entry::linkToDevice},
+                   {0, 1, 0, 3, 0, 0}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: vorlix_fuzz_seeds <output folder> [<ROM folder> ...]\n";
+    return 2;
+  }
+  const fs::path out = argv[1];
+  writeSeeds(out, "zero", MachineInput{});  // no ROM set: every image all zeros
+  for (int i = 2; i < argc; ++i) {
+    const fs::path folder = argv[i];
+    if (const auto roms = vorlix::fuzz::machineInputFromFolder(folder)) {
+      writeSeeds(out, folder.filename().string(), *roms);
+    } else {
+      std::cerr << "vorlix_fuzz_seeds: skipping " << folder << " (not a complete ROM set)\n";
+    }
+  }
+  return 0;
+}
