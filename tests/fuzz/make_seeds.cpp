@@ -20,7 +20,8 @@ namespace {
 void write(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // Every input the game reads held and let go, Reset twice, and each frame skip in turn.
@@ -43,8 +44,9 @@ std::vector<vorlix::fuzz::ScriptEvent> busyScript() {
 // The CPU target's form: a, x, y, sp, p, pc (3 bytes), cycleCount (2 bytes), then memory from 0.
 std::vector<std::uint8_t> cpuSeed(const MachineInput& roms) {
   const int pc = roms.programRom[0x3FFC] | roms.programRom[0x3FFD] << 8;
-  std::vector<std::uint8_t> bytes{0, 0, 0, 0xFF, 0x34, static_cast<std::uint8_t>(pc),
-                                  static_cast<std::uint8_t>(pc >> 8), 0, 0, 0};
+  std::vector<std::uint8_t> bytes{
+      0, 0, 0, 0xFF, 0x34, static_cast<std::uint8_t>(pc), static_cast<std::uint8_t>(pc >> 8),
+      0, 0, 0};
   bytes.resize(bytes.size() + 0x4000, 0);
   bytes.insert(bytes.end(), roms.programRom.begin(), roms.programRom.end());
   return bytes;
@@ -59,12 +61,12 @@ std::vector<std::uint8_t> loaderSeed(const MachineInput& roms, std::array<Entry,
     bytes.push_back(lengths[i]);
   }
   for (const vorlix::RomFile& file : vorlix::kRomFiles) {
-    const std::span<const std::uint8_t> source = file.target == vorlix::RomTarget::memory
-                                                     ? std::span<const std::uint8_t>(roms.programRom)
-                                                     : std::span<const std::uint8_t>(roms.graphicsRom);
+    const std::span<const std::uint8_t> source =
+        file.target == vorlix::RomTarget::memory ? std::span<const std::uint8_t>(roms.programRom)
+                                                 : std::span<const std::uint8_t>(roms.graphicsRom);
     const int offset = file.start - (file.target == vorlix::RomTarget::memory ? 0x4000 : 0);
-    const auto image = source.subspan(static_cast<std::size_t>(offset),
-                                      static_cast<std::size_t>(file.size()));
+    const auto image =
+        source.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(file.size()));
     bytes.insert(bytes.end(), image.begin(), image.end());
   }
   return bytes;

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kPixels = kScreenWidth * kScreenHeight;
 
-std::string at(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+std::string at(int x, int y) {
+  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
 
 // An image surface that also notes which pixels one render plots, and fails on a plot off the
 // picture or a pixel plotted twice in the same render. It keeps a plain copy of the picture for
@@ -77,7 +79,8 @@ std::optional<std::string> checkRender(const Board& board, const FramePlane& bef
 std::optional<std::string> checkImage(const CheckingSurface& surface) {
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      if (surface.image.pixel(x, y) != surface.picture[static_cast<std::size_t>(y * kScreenWidth + x)]) {
+      if (surface.image.pixel(x, y) !=
+          surface.picture[static_cast<std::size_t>(y * kScreenWidth + x)]) {
         return "image surface differs from what was plotted at " + at(x, y);
       }
     }
@@ -87,12 +90,23 @@ std::optional<std::string> checkImage(const CheckingSurface& surface) {
 
 void apply(const ScriptEvent& event, Machine& machine, PictureSurface& surface) {
   switch (event.action) {
-    case Action::keyDown: machine.board.keyState[event.arg] = 1; break;
-    case Action::keyUp: machine.board.keyState[event.arg] = 0; break;
-    case Action::reset: machine.reset(surface); break;
-    case Action::frameSkip: machine.frameSkip = 1 + event.arg % 3; break;
-    case Action::releaseAll: machine.board.keyState.fill(0); break;
-    case Action::count: break;
+    case Action::keyDown:
+      machine.board.keyState[event.arg] = 1;
+      break;
+    case Action::keyUp:
+      machine.board.keyState[event.arg] = 0;
+      break;
+    case Action::reset:
+      machine.reset(surface);
+      break;
+    case Action::frameSkip:
+      machine.frameSkip = 1 + event.arg % 3;
+      break;
+    case Action::releaseAll:
+      machine.board.keyState.fill(0);
+      break;
+    case Action::count:
+      break;
   }
 }
 
@@ -152,8 +166,8 @@ std::optional<MachineInput> machineInputFromFolder(const std::filesystem::path& 
     const std::span<std::uint8_t> target = file.target == RomTarget::memory
                                                ? std::span<std::uint8_t>(input.programRom)
                                                : std::span<std::uint8_t>(input.graphicsRom);
-    const auto offset = static_cast<std::size_t>(
-        file.start - (file.target == RomTarget::memory ? 0x4000 : 0));
+    const auto offset =
+        static_cast<std::size_t>(file.start - (file.target == RomTarget::memory ? 0x4000 : 0));
     if (readRomFile(folder / file.name,
                     target.subspan(offset, static_cast<std::size_t>(file.size())))) {
       return std::nullopt;
@@ -171,7 +185,7 @@ std::optional<std::string> runMachine(const MachineInput& input) {
   const std::span<const std::uint8_t> program(input.programRom), graphics(input.graphicsRom);
   const RomImages images{program.subspan(0x0000, 0x1000), program.subspan(0x1000, 0x1000),
                          program.subspan(0x2000, 0x1000), program.subspan(0x3000, 0x1000),
-                         graphics.subspan(0x000, 0x800), graphics.subspan(0x800, 0x800)};
+                         graphics.subspan(0x000, 0x800),  graphics.subspan(0x800, 0x800)};
   if (const StartupReport report = machine->initMachine(images); !report.ok()) {
     return "start-up from complete images failed: " + report.message();
   }

@@ -35,12 +35,12 @@ struct ScriptEvent {
 // What an input decodes into. Its byte layout (see encodeMachineInput) puts the short fields
 // first, so that small inputs still vary the script and the registers.
 struct MachineInput {
-  int frames = kMaxFrames;        // 1 to kMaxFrames
-  std::uint64_t seed = 0;         // the board's pseudo-random generator
-  bool setRegisters = false;      // false: start from the reset vector as the machine does
+  int frames = kMaxFrames;    // 1 to kMaxFrames
+  std::uint64_t seed = 0;     // the board's pseudo-random generator
+  bool setRegisters = false;  // false: start from the reset vector as the machine does
   std::uint8_t a = 0, x = 0, y = 0, sp = 0, p = 0;
-  std::int32_t pc = 0;            // 0 to 131744
-  std::int32_t cycleCount = 0;    // 0 to 7999
+  std::int32_t pc = 0;                             // 0 to 131744
+  std::int32_t cycleCount = 0;                     // 0 to 7999
   std::vector<ScriptEvent> script;                 // at most 255 events
   std::array<std::uint8_t, 0x4000> programRom{};   // 0x4000-0x7FFF
   std::array<std::uint8_t, 0x1000> graphicsRom{};  // both graphics images

@@ -49,8 +49,8 @@ void link(const fs::path& target, const fs::path& path) {
 
 const char* entryName(Entry kind) {
   static constexpr std::array<const char*, static_cast<std::size_t>(Entry::count)> kNames{
-      "file",   "linkToFile",   "linkToLarge",     "missing",      "directory",
-      "fifo",   "linkToDevice", "linkToDirectory", "danglingLink", "linkLoop"};
+      "file", "linkToFile",   "linkToLarge",     "missing",      "directory",
+      "fifo", "linkToDevice", "linkToDirectory", "danglingLink", "linkLoop"};
   return kNames.at(static_cast<std::size_t>(kind));
 }
 
@@ -79,7 +79,9 @@ void RomFolder::make(const std::string& name, Entry kind, std::span<const std::u
   remove(name);
   const fs::path path = roms / name;
   switch (kind) {
-    case Entry::file: writeFile(path, content, 0); break;
+    case Entry::file:
+      writeFile(path, content, 0);
+      break;
     case Entry::linkToFile:
       writeFile(targets / (name + ".file"), content, 0);
       link(targets / (name + ".file"), path);
@@ -88,16 +90,28 @@ void RomFolder::make(const std::string& name, Entry kind, std::span<const std::u
       writeFile(targets / (name + ".large"), content, kLargeSize);
       link(targets / (name + ".large"), path);
       break;
-    case Entry::missing: break;
-    case Entry::directory: fs::create_directory(path); break;
+    case Entry::missing:
+      break;
+    case Entry::directory:
+      fs::create_directory(path);
+      break;
     case Entry::fifo:
       if (::mkfifo(path.c_str(), 0644) != 0) fail("mkfifo " + path.string());
       break;
-    case Entry::linkToDevice: link("/dev/zero", path); break;
-    case Entry::linkToDirectory: link(targets / "directory", path); break;
-    case Entry::danglingLink: link(targets / "nothing here", path); break;
-    case Entry::linkLoop: link(path, path); break;
-    case Entry::count: break;
+    case Entry::linkToDevice:
+      link("/dev/zero", path);
+      break;
+    case Entry::linkToDirectory:
+      link(targets / "directory", path);
+      break;
+    case Entry::danglingLink:
+      link(targets / "nothing here", path);
+      break;
+    case Entry::linkLoop:
+      link(path, path);
+      break;
+    case Entry::count:
+      break;
   }
 }
 
@@ -108,15 +122,20 @@ std::string RomFolder::expectedFault(Entry kind, std::size_t contentSize, const 
     case Entry::linkToFile:
       if (contentSize >= size) return {};
       return std::to_string(contentSize) + " bytes, " + std::to_string(size) + " expected";
-    case Entry::linkToLarge: return {};
+    case Entry::linkToLarge:
+      return {};
     case Entry::missing:
-    case Entry::danglingLink: return "not found";
+    case Entry::danglingLink:
+      return "not found";
     case Entry::directory:
     case Entry::fifo:
     case Entry::linkToDevice:
-    case Entry::linkToDirectory: return "not a regular file";
-    case Entry::linkLoop: return "cannot be read: ";
-    case Entry::count: break;
+    case Entry::linkToDirectory:
+      return "not a regular file";
+    case Entry::linkLoop:
+      return "cannot be read: ";
+    case Entry::count:
+      break;
   }
   return {};
 }

@@ -23,11 +23,20 @@ FolderCase decodeFolderCase(std::span<const std::uint8_t> data) {
     const auto size = static_cast<std::size_t>(kRomFiles[i].size());
     std::size_t length = size;
     switch (in.u8() % 6) {
-      case 1: length = size - 1; break;
-      case 2: length = 0; break;
-      case 3: length = size + 1 + in.u16() % 4096; break;
-      case 4: length = in.u16() % size; break;
-      default: break;
+      case 1:
+        length = size - 1;
+        break;
+      case 2:
+        length = 0;
+        break;
+      case 3:
+        length = size + 1 + in.u16() % 4096;
+        break;
+      case 4:
+        length = in.u16() % size;
+        break;
+      default:
+        break;
     }
     folderCase.contents[i].resize(length);
   }
@@ -84,7 +93,8 @@ std::optional<std::string> runFolderCase(RomFolder& folder, const FolderCase& fo
   for (std::size_t i = 0; i < kRomFiles.size(); ++i) {
     const RomFile& file = kRomFiles[i];
     if (file.target != RomTarget::memory) continue;
-    if (!std::equal(loaded[i].begin(), loaded[i].end(), machine->board.memory.begin() + file.start)) {
+    if (!std::equal(loaded[i].begin(), loaded[i].end(),
+                    machine->board.memory.begin() + file.start)) {
       return std::string(file.name) + ": memory differs from the file's bytes";
     }
   }

@@ -17,7 +17,7 @@
 namespace vorlix::fuzz {
 
 struct FolderCase {
-  std::array<Entry, 6> kinds{};                      // in the order of kRomFiles
+  std::array<Entry, 6> kinds{};                       // in the order of kRomFiles
   std::array<std::vector<std::uint8_t>, 6> contents;  // bytes of the entries that hold any
 };
 
