@@ -199,6 +199,7 @@ class Machine {
  private:
   bool started = false;
   void finishStartup();
+  void runSteps();  // the frame's 4000 instructions
 };
 
 }  // namespace vorlix
