@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace vorlix {
 
@@ -16,8 +17,10 @@ QRgb toRgb(std::uint32_t packed) {
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent)
-    : QWidget(parent), picture(kScreenWidth, kScreenHeight, QImage::Format_RGB32) {
-  picture.fill(Qt::black);
+    : QWidget(parent),
+      pixels(std::size_t{kScreenWidth} * kScreenHeight, 0xFF000000u),
+      picture(reinterpret_cast<uchar*>(pixels.data()), kScreenWidth, kScreenHeight,
+              kScreenWidth * static_cast<int>(sizeof(QRgb)), QImage::Format_RGB32) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent covers every pixel itself
   setFocusPolicy(Qt::StrongFocus);
   // The back colour is the window text colour of the desktop's scheme, but the screen itself
@@ -27,12 +30,14 @@ PictureBox::PictureBox(QWidget* parent)
   setPalette(colours);
 }
 
+// The renderer plots only x 0 to 239 and y 0 to 255: the columns and the row beyond stay 0 in
+// both planes it compares, so they never differ.
 void PictureBox::plot(int x, int y, std::uint32_t colour) {
   if (colour != lastPacked) {
     lastPacked = colour;
     lastRgb = toRgb(colour);
   }
-  reinterpret_cast<QRgb*>(picture.scanLine(y))[x] = lastRgb;
+  pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = lastRgb;
 }
 
 void PictureBox::refresh() {
@@ -46,7 +51,7 @@ void PictureBox::setBackColour(const QColor& colour) {
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colour);
   setPalette(colours);
-  picture.fill(colour);
+  std::fill(pixels.begin(), pixels.end(), colour.rgb() | 0xFF000000u);
   update();
 }
 

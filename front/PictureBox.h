@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "vorlix.h"
 
@@ -26,6 +27,7 @@ class PictureBox : public QWidget, public PictureSurface {
   // was drawn, as the picture's back colour always has.
   void setBackColour(const QColor& colour);
 
+  // The live picture: it shares the pixels that plot writes, so a copy of it changes with them.
   const QImage& image() const { return picture; }
   std::int64_t refreshCount() const { return refreshes; }  // rendered frames shown since start
 
@@ -41,7 +43,10 @@ class PictureBox : public QWidget, public PictureSurface {
   bool focusNextPrevChild(bool next) override;
 
  private:
-  QImage picture;  // kScreenWidth x kScreenHeight, never reallocated
+  // kScreenWidth x kScreenHeight, allocated once. Written only here, row by row, never through
+  // QImage calls, so that no copy-on-write can move the pixels away from under plot.
+  std::vector<QRgb> pixels;
+  QImage picture;  // a view of pixels for painting
   // The packed colour plotted last and its image form: the renderer plots runs of few colours,
   // so most pixels skip the conversion.
   std::uint32_t lastPacked = 0;
