@@ -4,7 +4,9 @@
 namespace vorlix {
 
 namespace {
-bool onPicture(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
+bool onPicture(int x, int y) {
+  return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+}
 }  // namespace
 
 ImageSurface::ImageSurface() : pixels(static_cast<std::size_t>(kScreenWidth * kScreenHeight)) {}

@@ -49,8 +49,7 @@ void Board::loadProgramRom(std::span<const std::uint8_t> image, std::int32_t sta
   copyImage(memory, image, start, end);
 }
 
-void Board::loadGfxRom(std::span<const std::uint8_t> image, std::int32_t start,
-                       std::int32_t end) {
+void Board::loadGfxRom(std::span<const std::uint8_t> image, std::int32_t start, std::int32_t end) {
   copyImage(gfxRom, image, start, end);
 }
 

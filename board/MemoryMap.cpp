@@ -21,16 +21,17 @@ std::int64_t roundHalfEven(double v) {
   return n;
 }
 
-std::uint8_t lowByte(std::int64_t n) { return static_cast<std::uint8_t>(n & 0xFF); }
+std::uint8_t lowByte(std::int64_t n) {
+  return static_cast<std::uint8_t>(n & 0xFF);
+}
 
 }  // namespace
 
-// --- Input ports ----------------------------------------------------------------------------------
+// --- Input ports ---------------------------------------------------------------------------------
 
 std::uint8_t Board::port2000() {
-  const auto byte = static_cast<std::uint8_t>((memory[0x2000] & 0x0F) | 0xC0 |
-                                              released(keyState, 49, 0x20) |
-                                              released(keyState, 17, 0x10));
+  const auto byte = static_cast<std::uint8_t>(
+      (memory[0x2000] & 0x0F) | 0xC0 | released(keyState, 49, 0x20) | released(keyState, 17, 0x10));
   memory[0x2000] = byte;
   return byte;
 }
@@ -50,13 +51,19 @@ std::uint8_t Board::port2010() const {
   return static_cast<std::uint8_t>((port2011() & ~0x20) | released(keyState, 51, 0x20));
 }
 
-// --- Pseudo-random blocks -------------------------------------------------------------------------
+// --- Pseudo-random blocks ------------------------------------------------------------------------
 
-std::uint8_t Board::randomBlockA() { return lowByte(roundHalfEven(nextRandom() * 256.0 - 1.0)); }
+std::uint8_t Board::randomBlockA() {
+  return lowByte(roundHalfEven(nextRandom() * 256.0 - 1.0));
+}
 
-std::uint8_t Board::randomBlockB() { return lowByte(roundHalfEven(nextRandom() * 255.0 - 1.0)); }
+std::uint8_t Board::randomBlockB() {
+  return lowByte(roundHalfEven(nextRandom() * 255.0 - 1.0));
+}
 
-void Board::seedRandom(std::uint64_t seed) { generator.seed(seed); }
+void Board::seedRandom(std::uint64_t seed) {
+  generator.seed(seed);
+}
 
 double Board::nextRandom() {
   if (randomSource != nullptr) return randomSource(randomContext);

@@ -15,11 +15,15 @@ constexpr std::int32_t kSprites = 0x13C0;    // code bytes; P at +0x10, Q at +0x
 constexpr int kHiddenSprite = 248;           // a Q from here on hides the entry
 
 // Bit 6 picks the upper tile bank; bit 7 is not decoded.
-int playfieldTile(std::uint8_t code) { return (code & 0x3F) + ((code & 0x40) != 0 ? 0xC0 : 0x40); }
+int playfieldTile(std::uint8_t code) {
+  return (code & 0x3F) + ((code & 0x40) != 0 ? 0xC0 : 0x40);
+}
 
 // The sprite column and row formulas go negative (P above 238, say); the screen wraps modulo 256
 // in the mathematical sense, which for two's complement is the low byte.
-int wrap256(int n) { return n & 0xFF; }
+int wrap256(int n) {
+  return n & 0xFF;
+}
 
 }  // namespace
 
@@ -64,7 +68,8 @@ void Board::refreshTileColumns() {
   std::memcpy(tileSnapshot.data(), tilePixels.data(), tileSnapshot.size());
   for (std::size_t t = 0; t < 256; ++t) {
     for (std::size_t r = 0; r < 8; ++r) {
-      for (std::size_t c = 0; c < 8; ++c) tileColumns[64 * t + 8 * c + r] = tileSnapshot[64 * t + 8 * r + c];
+      for (std::size_t c = 0; c < 8; ++c)
+        tileColumns[64 * t + 8 * c + r] = tileSnapshot[64 * t + 8 * r + c];
     }
   }
 }

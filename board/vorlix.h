@@ -18,7 +18,7 @@
 
 namespace vorlix {
 
-// --- Picture surface: what the renderer draws on ------------------------------------------------
+// --- Picture surface: what the renderer draws on -------------------------------------------------
 
 inline constexpr int kScreenWidth = 240;
 inline constexpr int kScreenHeight = 256;
@@ -106,15 +106,15 @@ using FramePlane = std::array<std::array<std::uint8_t, 257>, 257>;  // [x][y]
 
 class Board {
  public:
-  // --- The board's fixed state ------------------------------------------------------------------
-  m6502::Memory memory{};                         // the address space, indexed by the address
-  std::array<std::uint8_t, 256> keyState{};       // 1 while the host key of that code is held
-  std::array<std::uint8_t, 4097> gfxRom{};        // raw graphics ROM; cleared once decoded
-  std::array<std::uint8_t, 16385> tilePixels{};   // 64t + 8r + c: colour index of tile t
-  std::array<FramePlane, 3> frameBuffer{};        // [plane][x][y]: 0 composed, 1 on the surface
-  std::array<std::uint32_t, 18> palette{};        // packed colours; 0 to 11 set at start-up
+  // --- The board's fixed state -------------------------------------------------------------------
+  m6502::Memory memory{};                        // the address space, indexed by the address
+  std::array<std::uint8_t, 256> keyState{};      // 1 while the host key of that code is held
+  std::array<std::uint8_t, 4097> gfxRom{};       // raw graphics ROM; cleared once decoded
+  std::array<std::uint8_t, 16385> tilePixels{};  // 64t + 8r + c: colour index of tile t
+  std::array<FramePlane, 3> frameBuffer{};       // [plane][x][y]: 0 composed, 1 on the surface
+  std::array<std::uint32_t, 18> palette{};       // packed colours; 0 to 11 set at start-up
 
-  // --- Memory map (MemoryMap.h, MemoryMap.cpp) ----------------------------------------------------
+  // --- Memory map (MemoryMap.h, MemoryMap.cpp) ---------------------------------------------------
   std::uint8_t boardRead(std::int32_t address, m6502::CpuState& cpu);
   void write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu);
   std::uint8_t port2000();  // composes the port byte and stores it at 0x2000
@@ -124,28 +124,28 @@ class Board {
   std::uint8_t randomBlockA();  // 0x0400-0x040F: round(r * 256 - 1) mod 256
   std::uint8_t randomBlockB();  // 0x0800-0x0808: round(r * 255 - 1) mod 256
 
-  // --- Pseudo-random generator (MemoryMap.cpp) ----------------------------------------------------
+  // --- Pseudo-random generator (MemoryMap.cpp) ---------------------------------------------------
   void seedRandom(std::uint64_t seed);
   double nextRandom();  // the next r in [0, 1)
   // Replaces the generator by source(context) for every following r; nullptr restores it.
   void setRandomSource(RandomSource source, void* context);
 
-  // --- Loading (Loading.cpp): the first end - start bytes of image go to start .. end - 1 ---------
+  // --- Loading (Loading.cpp): the first end - start bytes of image go to start .. end - 1 --------
   void loadProgramRom(std::span<const std::uint8_t> image, std::int32_t start, std::int32_t end);
   void loadGfxRom(std::span<const std::uint8_t> image, std::int32_t start, std::int32_t end);
   // The same from a file; returns the fault and loads nothing when the file is faulty.
   std::optional<std::string> loadProgramRom(const std::filesystem::path& fileName,
                                             std::int32_t start, std::int32_t end);
-  std::optional<std::string> loadGfxRom(const std::filesystem::path& fileName,
-                                        std::int32_t start, std::int32_t end);
+  std::optional<std::string> loadGfxRom(const std::filesystem::path& fileName, std::int32_t start,
+                                        std::int32_t end);
   void storeInitialPorts();  // 0x80 at 0x2000, 0x20 at 0x0408, 0x02 at 0x0808
   void setPalette();         // entries 0 to 11
 
-  // --- Graphics decoding (Tiles.cpp) --------------------------------------------------------------
+  // --- Graphics decoding (Tiles.cpp) -------------------------------------------------------------
   void decodeTiles();
   bool gfxBit(std::int16_t n) const;
 
-  // --- Rendering (Render.cpp) ---------------------------------------------------------------------
+  // --- Rendering (Render.cpp) --------------------------------------------------------------------
   void renderScreen(PictureSurface& surface);
   void drawTile(std::int16_t tile, std::int16_t u, std::int16_t v);
   void drawSprite(std::int16_t c, std::int16_t p, std::int16_t q);

@@ -51,7 +51,8 @@ void RenderEverythingChanged(benchmark::State& state) {
   std::uint8_t code = 0;
   for (auto _ : state) {
     code ^= 1;
-    for (std::int32_t a = 0x1000; a < 0x13C0; ++a) board->memory[static_cast<std::size_t>(a)] = code;
+    for (std::int32_t a = 0x1000; a < 0x13C0; ++a)
+      board->memory[static_cast<std::size_t>(a)] = code;
     board->renderScreen(surface);
   }
   benchmark::DoNotOptimize(surface.sum);
@@ -75,7 +76,8 @@ void MachineFrames(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   // How much the picture changes: pixels plotted per rendered frame.
   state.counters["plots_per_render"] =
-      static_cast<double>(surface.plots) / static_cast<double>(std::max<std::int64_t>(1, surface.refreshes));
+      static_cast<double>(surface.plots) /
+      static_cast<double>(std::max<std::int64_t>(1, surface.refreshes));
   benchmark::DoNotOptimize(surface.sum);
 }
 BENCHMARK(MachineFrames)->Arg(1)->Arg(3)->ArgName("frameSkip")->Unit(benchmark::kMicrosecond);

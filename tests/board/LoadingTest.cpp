@@ -1,7 +1,7 @@
 // Start-up from ROM files: where every byte lands, long and short files, and every kind of
 // faulty file, reported together.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +31,8 @@ std::filesystem::path fileOf(const TempFolder& folder, std::size_t index) {
 
 void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // The colour index that tile decoding gives pixel (r, c) of tile t of a graphics image.
@@ -43,8 +44,8 @@ std::uint8_t decodedPixel(const RomSet& roms, std::size_t t, std::size_t r, std:
 
 void expectLoaded(const Machine& machine, const RomSet& roms) {
   for (std::size_t k = 0; k < roms.program.size(); ++k) {
-    ASSERT_EQ(machine.board.memory[0x4000 + k], roms.program[k]) << "address 0x" << std::hex
-                                                                 << 0x4000 + k;
+    ASSERT_EQ(machine.board.memory[0x4000 + k], roms.program[k])
+        << "address 0x" << std::hex << 0x4000 + k;
   }
   for (std::size_t t = 0; t < 256; ++t) {
     for (std::size_t r = 0; r < 8; ++r) {
@@ -83,7 +84,7 @@ TEST(Startup, LoadsEveryImageAtItsPositionsAndPreparesTheBoard) {
 
   const std::array<std::uint32_t, 18> palette = {
       0x000000, 0xD80094, 0x0000D8, 0xD864F8, 0x00D800, 0xD8F800, 0x94D8D8, 0xD8F8D8, 0x4494F8,
-      0xD80000, 0x0000F8, 0xFF00FF, 0, 0, 0, 0, 0, 0};
+      0xD80000, 0x0000F8, 0xFF00FF, 0,        0,        0,        0,        0,        0};
   EXPECT_EQ(board.palette, palette);
 
   machine->reset6502();
@@ -129,14 +130,29 @@ enum class Break { missing, shorter, empty, directory, fifo, device, dangling, l
 void breakFile(const std::filesystem::path& file, Break how) {
   std::filesystem::remove(file);
   switch (how) {
-    case Break::missing: break;
-    case Break::shorter: writeBytes(file, std::vector<std::uint8_t>(1000, 0x42)); break;
-    case Break::empty: writeBytes(file, {}); break;
-    case Break::directory: std::filesystem::create_directory(file); break;
-    case Break::fifo: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
-    case Break::device: std::filesystem::create_symlink("/dev/zero", file); break;
-    case Break::dangling: std::filesystem::create_symlink(file.string() + ".gone", file); break;
-    case Break::loop: std::filesystem::create_symlink(file.filename(), file); break;
+    case Break::missing:
+      break;
+    case Break::shorter:
+      writeBytes(file, std::vector<std::uint8_t>(1000, 0x42));
+      break;
+    case Break::empty:
+      writeBytes(file, {});
+      break;
+    case Break::directory:
+      std::filesystem::create_directory(file);
+      break;
+    case Break::fifo:
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      break;
+    case Break::device:
+      std::filesystem::create_symlink("/dev/zero", file);
+      break;
+    case Break::dangling:
+      std::filesystem::create_symlink(file.string() + ".gone", file);
+      break;
+    case Break::loop:
+      std::filesystem::create_symlink(file.filename(), file);
+      break;
   }
 }
 
@@ -152,7 +168,7 @@ const FaultCase kFaultCases[] = {
     {4, Break::shorter, "zarnoket.106: 1000 bytes, 2048 expected"},
     {5, Break::empty, "zarnoket.107: 0 bytes, 2048 expected"},
     {4, Break::directory, "zarnoket.106: not a regular file"},
-    {0, Break::fifo, "zarnoket.104: not a regular file"},  // would block if opened
+    {0, Break::fifo, "zarnoket.104: not a regular file"},    // would block if opened
     {2, Break::device, "zarnoket.102: not a regular file"},  // would never end if read
     {3, Break::dangling, "zarnoket.101: not found"},
     {5, Break::loop, "zarnoket.107: cannot be read: Too many levels of symbolic links"},
@@ -195,7 +211,8 @@ TEST(Startup, AFileWithoutReadPermissionIsAFault) {
   }
   auto machine = std::make_unique<Machine>();
   const StartupReport report = machine->initMachine(folder.path);
-  EXPECT_EQ(report.faults, (std::vector<std::string>{"zarnoket.102: cannot be read: Permission denied"}));
+  EXPECT_EQ(report.faults,
+            (std::vector<std::string>{"zarnoket.102: cannot be read: Permission denied"}));
   EXPECT_FALSE(machine->ready());
 }
 
@@ -249,7 +266,7 @@ TEST(Startup, ImagesInMemoryAreCheckedLikeFiles) {
   auto machine = std::make_unique<Machine>();
   const StartupReport report = machine->initMachine(images);
   EXPECT_EQ(report.faults, (std::vector<std::string>{"zarnoket.102: 4095 bytes, 4096 expected",
-                                                      "zarnoket.107: 0 bytes, 2048 expected"}));
+                                                     "zarnoket.107: 0 bytes, 2048 expected"}));
   EXPECT_FALSE(machine->ready());
 
   auto good = std::make_unique<Machine>();

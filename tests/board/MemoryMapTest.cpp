@@ -63,7 +63,7 @@ struct Port2000Case {
 
 TEST(InputPorts, Port2000KeepsLowBitsOfStoredByteAndStoresTheResult) {
   const Port2000Case cases[] = {
-      {0x80, {}, 0xF0},  {0x5A, {}, 0xFA},      {0x5A, {49, 17}, 0xCA}, {0x0F, {49}, 0xDF},
+      {0x80, {}, 0xF0},   {0x5A, {}, 0xFA},       {0x5A, {49, 17}, 0xCA}, {0x0F, {49}, 0xDF},
       {0xFF, {17}, 0xEF}, {0x00, {50, 51}, 0xF0},  // keys of other ports leave it alone
   };
   for (const Port2000Case& c : cases) {
@@ -103,13 +103,13 @@ TEST(RandomBlocks, MapRToBytesRoundingHalvesToEven) {
       {0x0402, 255.0 / 512, 0x7E},  // 126.5 -> 126
       {0x0403, 257.0 / 512, 0x80},  // 127.5 -> 128
       {0x0404, 0.5, 0x7F},
-      {0x0405, 0.1, 0x19},  // 24.6 -> 25
-      {0x0406, 1.0 / 1024, 0xFF},  // -0.75 -> -1
+      {0x0405, 0.1, 0x19},              // 24.6 -> 25
+      {0x0406, 1.0 / 1024, 0xFF},       // -0.75 -> -1
       {0x0407, 1.0 - 0x1.0p-53, 0xFF},  // just below 255 -> 255
       // Block B: round(r * 255 - 1) mod 256, nine addresses.
       {0x0800, 0.0, 0xFF},
-      {0x0800, 0.5, 0x7E},  // 126.5 -> 126
-      {0x0807, 0.25, 0x3F},  // 62.75 -> 63
+      {0x0800, 0.5, 0x7E},              // 126.5 -> 126
+      {0x0807, 0.25, 0x3F},             // 62.75 -> 63
       {0x0801, 1.0 - 0x1.0p-53, 0xFE},  // just below 254 -> 254
   };
   for (const RandomCase& c : cases) {
@@ -162,7 +162,8 @@ TEST(RandomBlocks, OwnGeneratorCoversTheByteRange) {
   for (int byte = 0; byte < 256; ++byte) EXPECT_GT(seen[static_cast<std::size_t>(byte)], 0) << byte;
   std::array<int, 256> seenB{};
   for (int i = 0; i < 20000; ++i) ++seenB[board->boardRead(0x0800, cpu)];
-  for (int byte = 0; byte < 255; ++byte) EXPECT_GT(seenB[static_cast<std::size_t>(byte)], 0) << byte;
+  for (int byte = 0; byte < 255; ++byte)
+    EXPECT_GT(seenB[static_cast<std::size_t>(byte)], 0) << byte;
   EXPECT_GT(seenB[0xFF], 0);  // -1
 }
 
@@ -245,7 +246,7 @@ TEST(MemoryMap, CounterClearingAddresses) {
   EXPECT_EQ(board->memory[0x2680], 0x42);
 }
 
-// --- On the running processor ----------------------------------------------------------------
+// --- On the running processor --------------------------------------------------------------------
 
 constexpr std::int32_t kHandler = 0x6000;  // interrupt handler address in these images
 

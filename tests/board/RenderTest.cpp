@@ -40,9 +40,8 @@ int tileAt(const Board& board, int x, int y) {
 }
 
 TEST(Playfield, TileCodesSelectTiles) {
-  const std::pair<std::uint8_t, int> cases[] = {{0x00, 64},  {0x3F, 127}, {0x40, 192},
-                                                {0x7F, 255}, {0x80, 64},  {0xC5, 197},
-                                                {0xBF, 127}, {0x15, 85}};
+  const std::pair<std::uint8_t, int> cases[] = {{0x00, 64}, {0x3F, 127}, {0x40, 192}, {0x7F, 255},
+                                                {0x80, 64}, {0xC5, 197}, {0xBF, 127}, {0x15, 85}};
   for (const auto& [code, tile] : cases) {
     auto board = boardWithNamedTiles();
     board->memory[0x1000] = code;
@@ -58,9 +57,8 @@ TEST(Playfield, CodesRunUpColumnsOfCells) {
     int x;
     int y;
   };
-  const Case cases[] = {{0x000, 0, 248}, {0x001, 0, 240},   {0x01F, 0, 0},
-                        {0x020, 8, 248}, {0x3A0, 232, 248}, {0x3BF, 232, 0},
-                        {0x1E5, 120, 208}};
+  const Case cases[] = {{0x000, 0, 248},   {0x001, 0, 240}, {0x01F, 0, 0},    {0x020, 8, 248},
+                        {0x3A0, 232, 248}, {0x3BF, 232, 0}, {0x1E5, 120, 208}};
   for (const Case& c : cases) {
     auto board = boardWithNamedTiles();
     board->memory[static_cast<std::size_t>(0x1000 + c.offset)] = 0x05;  // tile 69; others 64
@@ -114,13 +112,13 @@ TEST(Sprites, PlacementMirroringAndClipping) {
       {0x3E, 100, 100, 62, 148, 138, "1333333323333331"},
       {0x3F, 100, 100, 190, 148, 138, "1333333323333331"},
       {0xBF, 100, 100, 190, 148, 139, "1333333233333331"},
-      {0x00, 0, 100, 0, 148, 238, "13"},           // t0 columns 0 and 1 only
-      {0x80, 0, 100, 0, 148, 239, "1"},            // mirrored: t1 column 7 only
-      {0x00, 245, 100, 0, 148, 0, "300000001"},    // the two columns 7, at 0 and 8
-      {0x00, 255, 100, 0, 148, 239, "1"},          // negative intermediates wrap to 239..
-      {0x00, 250, 100, 0, -1, 0, ""},              // ..or off the screen: 244..251, 252..259
+      {0x00, 0, 100, 0, 148, 238, "13"},         // t0 columns 0 and 1 only
+      {0x80, 0, 100, 0, 148, 239, "1"},          // mirrored: t1 column 7 only
+      {0x00, 245, 100, 0, 148, 0, "300000001"},  // the two columns 7, at 0 and 8
+      {0x00, 255, 100, 0, 148, 239, "1"},        // negative intermediates wrap to 239..
+      {0x00, 250, 100, 0, -1, 0, ""},            // ..or off the screen: 244..251, 252..259
       {0x00, 230, 100, 0, 148, 8, "1333333323333331"},
-      {0x80, 246, 100, 0, 148, 0, "200000001"},    // mirrored: the two columns 0, at 0 and 8
+      {0x80, 246, 100, 0, 148, 0, "200000001"},  // mirrored: the two columns 0, at 0 and 8
   };
   for (const SpriteCase& s : cases) {
     SCOPED_TRACE("C=" + std::to_string(s.c) + " P=" + std::to_string(s.p) +
@@ -137,7 +135,8 @@ TEST(Sprites, PlacementMirroringAndClipping) {
         if (inSprite && x >= s.left && x - s.left < static_cast<int>(row.size())) {
           expected = row[static_cast<std::size_t>(x - s.left)];
         }
-        ASSERT_EQ(static_cast<char>('0' + plane[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)]),
+        ASSERT_EQ(static_cast<char>(
+                      '0' + plane[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)]),
                   expected)
             << "x " << x << " y " << y;
       }
@@ -148,8 +147,8 @@ TEST(Sprites, PlacementMirroringAndClipping) {
 TEST(Sprites, RowsRunDownAndZeroIsTransparent) {
   auto board = std::make_unique<Board>();
   for (int i = 0; i < 64; ++i) board->tilePixels[static_cast<std::size_t>(64 * 64 + i)] = 2;
-  board->tilePixels[0] = 1;        // tile 0, row 0, column 0
-  board->tilePixels[8 * 7] = 3;    // tile 0, row 7, column 0; every other sprite pixel is 0
+  board->tilePixels[0] = 1;      // tile 0, row 0, column 0
+  board->tilePixels[8 * 7] = 3;  // tile 0, row 7, column 0; every other sprite pixel is 0
   board->memory[0x13C0] = 0x00;
   board->memory[0x13D0] = 238;
   board->memory[0x13E0] = 100;
@@ -162,7 +161,8 @@ TEST(Sprites, RowsRunDownAndZeroIsTransparent) {
   for (int x = 0; x < 240; ++x) {
     for (int y = 0; y < 256; ++y) {
       if (x == 0 && (y == 148 || y == 155)) continue;
-      ASSERT_EQ(plane[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)], 2) << x << "," << y;
+      ASSERT_EQ(plane[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)], 2)
+          << x << "," << y;
     }
   }
 }
@@ -180,9 +180,9 @@ TEST(Sprites, LaterEntriesWinAndHiddenEntriesAreSkipped) {
     board->memory[static_cast<std::size_t>(0x13E0 + j)] = q;
   };
   for (int j = 0; j < 16; ++j) entry(j, 0, 0, 248);
-  entry(3, 0x00, 238, 100);  // columns 0-15
-  entry(7, 0x02, 230, 100);  // columns 8-23, over entry 3
-  entry(9, 0x04, 238, 248);  // hidden
+  entry(3, 0x00, 238, 100);   // columns 0-15
+  entry(7, 0x02, 230, 100);   // columns 8-23, over entry 3
+  entry(9, 0x04, 238, 248);   // hidden
   entry(15, 0x04, 200, 255);  // hidden
   ImageSurface surface;
   board->renderScreen(surface);
@@ -194,7 +194,8 @@ TEST(Sprites, LaterEntriesWinAndHiddenEntriesAreSkipped) {
   for (int x = 0; x < 240; ++x) {
     for (int y = 0; y < 256; ++y) {
       if (y >= 148 && y <= 155) continue;
-      ASSERT_EQ(plane[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)], 0) << x << "," << y;
+      ASSERT_EQ(plane[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)], 0)
+          << x << "," << y;
     }
   }
 }
@@ -230,7 +231,8 @@ TEST(Plotting, OnlyChangedPixelsInColumnOrderThenOneRefresh) {
     ASSERT_LT(p.y, 256);
     const std::uint8_t index = plane[static_cast<std::size_t>(p.x)][static_cast<std::size_t>(p.y)];
     ASSERT_EQ(p.colour, board->palette[index]);
-    ASSERT_EQ(board->frameBuffer[1][static_cast<std::size_t>(p.x)][static_cast<std::size_t>(p.y)], index);
+    ASSERT_EQ(board->frameBuffer[1][static_cast<std::size_t>(p.x)][static_cast<std::size_t>(p.y)],
+              index);
     if (i > 0) {
       const auto& q = surface.plots[i - 1];
       ASSERT_TRUE(q.x < p.x || (q.x == p.x && q.y < p.y)) << "x outer, y inner";
@@ -263,7 +265,8 @@ TEST(Plotting, TheSurfaceShowsThePaletteColoursOfTheFrame) {
   board->renderScreen(surface);
   for (int x = 0; x < 240; ++x) {
     for (int y = 0; y < 256; ++y) {
-      const std::uint8_t index = board->frameBuffer[0][static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+      const std::uint8_t index =
+          board->frameBuffer[0][static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
       ASSERT_EQ(surface.pixel(x, y), board->palette[index]) << x << "," << y;
     }
   }
@@ -281,7 +284,8 @@ TEST(Plotting, ComposedFrameMatchesCellByCellDrawing) {
   for (int round = 0; round < 4; ++round) {
     for (auto& pixel : board->tilePixels) pixel = static_cast<std::uint8_t>(random() % 4);
     board->tilePixels[16384] = 0;
-    for (std::int32_t a = 0x1000; a < 0x13F0; ++a) board->memory[static_cast<std::size_t>(a)] = byte();
+    for (std::int32_t a = 0x1000; a < 0x13F0; ++a)
+      board->memory[static_cast<std::size_t>(a)] = byte();
     for (int repeat = 0; repeat < 2; ++repeat) {
       ImageSurface surface;
       board->renderScreen(surface);

@@ -73,8 +73,8 @@ class TempFolder {
   TempFolder() {
     static std::atomic<int> counter{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "vorlix-board-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter++);
+    std::string name =
+        "vorlix-board-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     if (info != nullptr) name += std::string("-") + info->name();
     for (char& ch : name) {
       if (ch == '/') ch = '_';

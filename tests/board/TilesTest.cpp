@@ -12,8 +12,9 @@ TEST(GfxBit, CountsFromTheTopBitOfByteZero) {
     std::uint8_t value;
     std::int16_t n;
   };
-  const Case cases[] = {{0, 0x80, 0}, {0, 0x01, 7}, {1, 0x80, 8}, {0x7FF, 0x01, 16383},
-                        {0x800, 0x80, 16384}, {4095, 0x01, 32767}, {100, 0x10, 803}};
+  const Case cases[] = {{0, 0x80, 0},         {0, 0x01, 7},         {1, 0x80, 8},
+                        {0x7FF, 0x01, 16383}, {0x800, 0x80, 16384}, {4095, 0x01, 32767},
+                        {100, 0x10, 803}};
   for (const Case& c : cases) {
     auto board = std::make_unique<Board>();
     board->gfxRom[c.byte] = c.value;
@@ -37,13 +38,26 @@ TEST(DecodeTiles, PlacesEachPlaneBitAtItsRowAndColumn) {
   const TileCase cases[] = {
       {"low bit of row 0, column 0", 8 * t, 0x01, 0, 0x00, {{64 * t, 1}}},
       {"high bit of row 7, column 3", 0, 0x00, 0x800 + 8 * t + 3, 0x80, {{64 * t + 59, 2}}},
-      {"both planes of column 2 full", 8 * t + 2, 0xFF, 0x800 + 8 * t + 2, 0xFF,
-       {{64 * t + 2, 3}, {64 * t + 10, 3}, {64 * t + 18, 3}, {64 * t + 26, 3},
-        {64 * t + 34, 3}, {64 * t + 42, 3}, {64 * t + 50, 3}, {64 * t + 58, 3}}},
-      {"planes on different rows of column 5", 8 * t + 5, 0x02, 0x800 + 8 * t + 5, 0x40,
+      {"both planes of column 2 full",
+       8 * t + 2,
+       0xFF,
+       0x800 + 8 * t + 2,
+       0xFF,
+       {{64 * t + 2, 3},
+        {64 * t + 10, 3},
+        {64 * t + 18, 3},
+        {64 * t + 26, 3},
+        {64 * t + 34, 3},
+        {64 * t + 42, 3},
+        {64 * t + 50, 3},
+        {64 * t + 58, 3}}},
+      {"planes on different rows of column 5",
+       8 * t + 5,
+       0x02,
+       0x800 + 8 * t + 5,
+       0x40,
        {{64 * t + 13, 1}, {64 * t + 53, 2}}},
-      {"last bytes: tile 255, column 7", 0x7FF, 0x81, 0xFFF, 0x80,
-       {{64 * 255 + 7, 1}, {16383, 3}}},
+      {"last bytes: tile 255, column 7", 0x7FF, 0x81, 0xFFF, 0x80, {{64 * 255 + 7, 1}, {16383, 3}}},
       {"first byte: tile 0", 0, 0x10, 0, 0x00, {{8 * 4, 1}}},
   };
   for (const TileCase& c : cases) {

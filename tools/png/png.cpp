@@ -5,7 +5,9 @@
 
 namespace {
 
-QString qtPath(const std::filesystem::path& file) { return QString::fromStdString(file.string()); }
+QString qtPath(const std::filesystem::path& file) {
+  return QString::fromStdString(file.string());
+}
 
 }  // namespace
 
@@ -14,8 +16,9 @@ bool savePng(const vorlix::ImageSurface& surface, const std::filesystem::path& f
   for (int y = 0; y < vorlix::kScreenHeight; ++y) {
     for (int x = 0; x < vorlix::kScreenWidth; ++x) {
       const std::uint32_t c = surface.pixel(x, y);  // red in the lowest byte
-      image.setPixel(x, y, qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                                static_cast<int>((c >> 16) & 0xFF)));
+      image.setPixel(x, y,
+                     qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                          static_cast<int>((c >> 16) & 0xFF)));
     }
   }
   return image.save(qtPath(file), "PNG");
@@ -30,8 +33,7 @@ bool loadPng(const std::filesystem::path& file, vorlix::ImageSurface& surface) {
   for (int y = 0; y < vorlix::kScreenHeight; ++y) {
     for (int x = 0; x < vorlix::kScreenWidth; ++x) {
       const QRgb c = image.pixel(x, y);
-      surface.plot(x, y,
-                   static_cast<std::uint32_t>(qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c)));
+      surface.plot(x, y, static_cast<std::uint32_t>(qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c)));
     }
   }
   surface.resetCounters();
