@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   }
   const fs::path out = argv[1];
   writeSeeds(out, "zero", MachineInput{});  // no ROM set: every image all zeros
+  writeSeeds(out, "random-video", vorlix::fuzz::randomVideoInput(1));
   for (int i = 2; i < argc; ++i) {
     const fs::path folder = argv[i];
     if (const auto roms = vorlix::fuzz::machineInputFromFolder(folder)) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ByteReader.h"
+#include "Describe.h"
 #include "FlatBus.h"
 #include "m6502.h"
 
@@ -26,7 +27,7 @@ struct CheckedBus : m6502::FlatBus {
  private:
   bool inside(std::int32_t address, const char* what) {
     if (address >= 0 && address < m6502::kMemorySize) return true;
-    if (!failure) failure = std::string("bus ") + what + " at " + std::to_string(address);
+    if (!failure) failure = describe("bus ", what, " at ", address);
     return false;
   }
 };
@@ -52,13 +53,13 @@ std::optional<std::string> runCpuInput(std::span<const std::uint8_t> data) {
 
   for (int step = 0; step < kCpuSteps; ++step) {
     cpu->step6502();
-    const std::string when = " in step " + std::to_string(step);
-    if (bus->failure) return *bus->failure + when;
+    const std::string when = describe(" in step ", step);
+    if (bus->failure) return describe(*bus->failure, when);
     if (bus->memory[m6502::kMemorySize] != 0 || bus->memory[m6502::kMemorySize + 1] != 0) {
-      return "guard bytes written" + when;
+      return describe("guard bytes written", when);
     }
     if (cpu->cycleCount < 0 || cpu->cycleCount >= m6502::kInterruptThreshold) {
-      return "cycleCount " + std::to_string(cpu->cycleCount) + when;
+      return describe("cycleCount ", cpu->cycleCount, when);
     }
   }
   return std::nullopt;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ByteReader.h"
+#include "Describe.h"
 
 namespace vorlix::fuzz {
 
@@ -12,7 +13,7 @@ namespace {
 constexpr int kPixels = kScreenWidth * kScreenHeight;
 
 std::string at(int x, int y) {
-  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+  return describe("(", x, ", ", y, ")");
 }
 
 // An image surface that also notes which pixels one render plots, and fails on a plot off the
@@ -27,11 +28,11 @@ class CheckingSurface final : public PictureSurface {
 
   void plot(int x, int y, std::uint32_t colour) override {
     if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
-      fail("plot off the picture at " + at(x, y));
+      fail(describe("plot off the picture at ", at(x, y)));
       return;
     }
     const auto i = static_cast<std::size_t>(y * kScreenWidth + x);
-    if (plotted[i]) fail("pixel " + at(x, y) + " plotted twice in one render");
+    if (plotted[i]) fail(describe("pixel ", at(x, y), " plotted twice in one render"));
     plotted.set(i);
     picture[i] = colour;
     image.plot(x, y, colour);
@@ -59,16 +60,16 @@ std::optional<std::string> checkRender(const Board& board, const FramePlane& bef
     for (int y = 0; y < kScreenHeight; ++y) {
       const std::uint8_t index = shown[y];
       if (index >= board.palette.size()) {
-        return "colour index " + std::to_string(index) + " at " + at(x, y);
+        return describe("colour index ", index, " at ", at(x, y));
       }
       const auto i = static_cast<std::size_t>(y * kScreenWidth + x);
       const bool changed = index != old[y];
       if (changed != surface.plotted[i]) {
-        return std::string(changed ? "changed pixel not plotted" : "unchanged pixel plotted") +
-               " at " + at(x, y);
+        return describe(changed ? "changed pixel not plotted" : "unchanged pixel plotted", " at ",
+                        at(x, y));
       }
       if (surface.picture.data()[i] != board.palette.data()[index]) {
-        return "picture differs from plane 1 at " + at(x, y);
+        return describe("picture differs from plane 1 at ", at(x, y));
       }
     }
   }
@@ -81,7 +82,7 @@ std::optional<std::string> checkImage(const CheckingSurface& surface) {
     for (int x = 0; x < kScreenWidth; ++x) {
       if (surface.image.pixel(x, y) !=
           surface.picture[static_cast<std::size_t>(y * kScreenWidth + x)]) {
-        return "image surface differs from what was plotted at " + at(x, y);
+        return describe("image surface differs from what was plotted at ", at(x, y));
       }
     }
   }
@@ -176,6 +177,31 @@ std::optional<MachineInput> machineInputFromFolder(const std::filesystem::path& 
   return input;
 }
 
+MachineInput randomVideoInput(std::uint64_t seed) {
+  MachineInput input;
+  input.seed = seed;
+  // 4000  LDX #$00
+  // 4002  LDA $0400 / STA $1000,X, the same from $0401 to $1100,X, $0402 to $1200,X and
+  //       $0403 to $1300,X (the sprite table is 0x13C0-0x13EF)
+  // 401A  INX / BNE $4002 / JMP $4000
+  // 4020  RTI, the interrupt's handler
+  constexpr std::array<std::uint8_t, 33> kProgram{
+      0xA2, 0x00, 0xAD, 0x00, 0x04, 0x9D, 0x00, 0x10, 0xAD, 0x01, 0x04,
+      0x9D, 0x00, 0x11, 0xAD, 0x02, 0x04, 0x9D, 0x00, 0x12, 0xAD, 0x03,
+      0x04, 0x9D, 0x00, 0x13, 0xE8, 0xD0, 0xE5, 0x4C, 0x00, 0x40, 0x40};
+  std::copy(kProgram.begin(), kProgram.end(), input.programRom.begin());
+  input.programRom[0x3FFC] = 0x00;  // reset vector 0x4000
+  input.programRom[0x3FFD] = 0x40;
+  input.programRom[0x3FFE] = 0x20;  // interrupt vector 0x4020
+  input.programRom[0x3FFF] = 0x40;
+  std::uint64_t state = seed;
+  for (std::uint8_t& byte : input.graphicsRom) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    byte = static_cast<std::uint8_t>(state >> 56);
+  }
+  return input;
+}
+
 std::optional<std::string> runMachineInput(std::span<const std::uint8_t> data) {
   return runMachine(decodeMachineInput(data));
 }
@@ -187,7 +213,7 @@ std::optional<std::string> runMachine(const MachineInput& input) {
                          program.subspan(0x2000, 0x1000), program.subspan(0x3000, 0x1000),
                          graphics.subspan(0x000, 0x800),  graphics.subspan(0x800, 0x800)};
   if (const StartupReport report = machine->initMachine(images); !report.ok()) {
-    return "start-up from complete images failed: " + report.message();
+    return describe("start-up from complete images failed: ", report.message());
   }
   machine->cpu.init6502(input.seed);  // start-up seeded from the clock; runs must repeat
   machine->reset6502();
@@ -211,7 +237,7 @@ std::optional<std::string> runMachine(const MachineInput& input) {
       apply(input.script[next], *machine, *surface);
       if (++next < input.script.size()) eventFrame += input.script[next].frameDelta;
     }
-    const std::string when = " in frame " + std::to_string(frame);
+    const std::string when = describe(" in frame ", frame);
     const std::int64_t count = machine->frameCount;
     const bool renders = count % machine->frameSkip == 0;
     const std::int64_t refreshes = surface->image.refreshCount();
@@ -220,15 +246,17 @@ std::optional<std::string> runMachine(const MachineInput& input) {
 
     machine->runFrame(*surface);
 
-    if (surface->failure) return *surface->failure + when;
-    if (machine->frameCount != count + 1) return "frameCount not advanced by one" + when;
-    if (machine->board.memory[0x2000] != 0x80) return "0x2000 not 0x80 after the frame" + when;
+    if (surface->failure) return describe(*surface->failure, when);
+    if (machine->frameCount != count + 1) return describe("frameCount not advanced by one", when);
+    if (machine->board.memory[0x2000] != 0x80)
+      return describe("0x2000 not 0x80 after the frame", when);
     if (surface->image.refreshCount() != refreshes + (renders ? 1 : 0)) {
-      return std::string(renders ? "render skipped" : "render out of turn") + when;
+      return describe(renders ? "render skipped" : "render out of turn", when);
     }
-    if (!renders && surface->plotted.any()) return "plot outside a render" + when;
+    if (!renders && surface->plotted.any()) return describe("plot outside a render", when);
     if (renders) {
-      if (auto failure = checkRender(machine->board, *before, *surface)) return *failure + when;
+      if (auto failure = checkRender(machine->board, *before, *surface))
+        return describe(*failure, when);
     }
   }
   return checkImage(*surface);

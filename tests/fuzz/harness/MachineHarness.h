@@ -53,6 +53,11 @@ std::vector<std::uint8_t> encodeMachineInput(const MachineInput& input);
 // nothing when the folder's files are missing or short.
 std::optional<MachineInput> machineInputFromFolder(const std::filesystem::path& folder);
 
+// A program that rewrites all of video memory (playfield and sprites) from the pseudo-random
+// registers, about once per frame, over graphics bytes drawn from seed: every tile code, sprite
+// position and mirroring comes up within a few frames.
+MachineInput randomVideoInput(std::uint64_t seed);
+
 // Runs the input; returns a description of the first broken check, or nothing. Memory errors and
 // undefined behaviour are left to the sanitizers of the build.
 std::optional<std::string> runMachineInput(std::span<const std::uint8_t> data);

@@ -37,6 +37,7 @@ class RomFolder {
   RomFolder& operator=(const RomFolder&) = delete;
 
   const std::filesystem::path& folder() const { return roms; }
+  const std::filesystem::path& targetFolder() const { return targets; }  // where links point
 
   // Replaces whatever is at folder() / name by an entry of the given kind; content is used by
   // the kinds that hold bytes.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ByteReader.h"
+#include "Describe.h"
 
 namespace vorlix::fuzz {
 
@@ -53,7 +54,7 @@ std::optional<std::string> runFolderCase(RomFolder& folder, const FolderCase& fo
     folder.make(file.name, kind, folderCase.contents[i]);
     loaded[i] = loadedBytes(kind, folderCase.contents[i], file);
     const std::string fault = RomFolder::expectedFault(kind, folderCase.contents[i].size(), file);
-    if (!fault.empty()) expected.push_back(std::string(file.name) + ": " + fault);
+    if (!fault.empty()) expected.push_back(describe(file.name, ": ", fault));
   }
 
   std::vector<bool> cursor;
@@ -63,24 +64,25 @@ std::optional<std::string> runFolderCase(RomFolder& folder, const FolderCase& fo
 
   if (cursor != std::vector<bool>{true, false}) return "wait cursor not set once and cleared once";
   if (report.faults.size() != expected.size()) {
-    return std::to_string(report.faults.size()) + " faults reported, " +
-           std::to_string(expected.size()) + " expected: " + report.message();
+    return describe(report.faults.size(), " faults reported, ", expected.size(),
+                    " expected: ", report.message());
   }
   for (std::size_t i = 0; i < expected.size(); ++i) {
     // A fault whose expected text ends in ": " is fixed only up to there.
     const bool prefixOnly = expected[i].ends_with(": ");
     if (prefixOnly ? !startsWith(report.faults[i], expected[i]) : report.faults[i] != expected[i]) {
-      return "fault \"" + report.faults[i] + "\", expected \"" + expected[i] + "\"";
+      return describe("fault \"", report.faults[i], "\", expected \"", expected[i], "\"");
     }
   }
   if (report.ok() != machine->ready()) return "ready() differs from the report";
   if (!report.ok()) {
     const std::string message = report.message();
     if (message.find(folder.folder().string()) == std::string::npos) {
-      return "message does not name the folder: " + message;
+      return describe("message does not name the folder: ", message);
     }
     for (const std::string& fault : report.faults) {
-      if (message.find(fault) == std::string::npos) return "message lacks \"" + fault + "\"";
+      if (message.find(fault) == std::string::npos)
+        return describe("message lacks \"", fault, "\"");
     }
     ImageSurface surface;
     machine->runFrame(surface);
@@ -95,7 +97,7 @@ std::optional<std::string> runFolderCase(RomFolder& folder, const FolderCase& fo
     if (file.target != RomTarget::memory) continue;
     if (!std::equal(loaded[i].begin(), loaded[i].end(),
                     machine->board.memory.begin() + file.start)) {
-      return std::string(file.name) + ": memory differs from the file's bytes";
+      return describe(file.name, ": memory differs from the file's bytes");
     }
   }
   RomImages images;
