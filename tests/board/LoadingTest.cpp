@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
@@ -199,21 +200,34 @@ TEST(Startup, EachKindOfFaultyFileIsReportedAndStopsTheMachine) {
   }
 }
 
+// 0 when start-up reports exactly the permission fault of zarnoket.102.
+int permissionFaultCheck(const std::filesystem::path& folder) {
+  auto machine = std::make_unique<Machine>();
+  const StartupReport report = machine->initMachine(folder);
+  const std::vector<std::string> expected = {"zarnoket.102: cannot be read: Permission denied"};
+  return report.faults == expected && !machine->ready() ? 0 : 1;
+}
+
 TEST(Startup, AFileWithoutReadPermissionIsAFault) {
   TempFolder folder;
   patterned().writeFiles(folder.path);
-  const auto file = fileOf(folder, 2);
-  std::filesystem::permissions(file, std::filesystem::perms::none);
-  const int probe = ::open(file.c_str(), O_RDONLY);
-  if (probe >= 0) {
-    ::close(probe);
-    GTEST_SKIP() << "permissions do not stop this user (root)";
+  std::filesystem::permissions(fileOf(folder, 2), std::filesystem::perms::none);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(permissionFaultCheck(folder.path), 0);
+    return;
   }
-  auto machine = std::make_unique<Machine>();
-  const StartupReport report = machine->initMachine(folder.path);
-  EXPECT_EQ(report.faults,
-            (std::vector<std::string>{"zarnoket.102: cannot be read: Permission denied"}));
-  EXPECT_FALSE(machine->ready());
+  // Permissions do not stop root: check as an unprivileged user in a child process.
+  const ::pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(permissionFaultCheck(folder.path));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child saw another report";
 }
 
 TEST(Startup, SeveralFaultsAreReportedTogetherInLoadingOrder) {
