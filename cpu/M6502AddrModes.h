@@ -185,8 +185,10 @@ void Cpu6502<B>::init6502(std::uint64_t seed) {
 
 // --- The instruction step -----------------------------------------------------------------------
 
+// flatten: every routine and mode is inlined into the dispatch, so that an instruction costs no
+// calls and its registers stay in machine registers for the whole step.
 template <Bus B>
-void Cpu6502<B>::step6502() {
+[[gnu::flatten]] void Cpu6502<B>::step6502() {
   // pc leaves the array only through a branch taken below address 0 or a run far past 0xFFFF.
   // Such a fetch wraps pc into the 16-bit address space, as the processor's own 16 address lines
   // would; any pc inside the array is fetched from unchanged.
@@ -292,7 +294,9 @@ void Cpu6502<B>::indx6502() {
 template <Bus B>
 void Cpu6502<B>::indy6502() {
   value = read6502(pc++);
-  const std::int32_t base = read6502(value) | (read6502(value + 1) << 8);
+  // Low pointer byte first: bus reads may have side effects, so their order is fixed.
+  const std::int32_t lo = read6502(value);
+  const std::int32_t base = lo | (read6502(value + 1) << 8);
   // Only the seven (zp),Y reads (cycle entry 5) pay for a page crossing; STA (zp),Y does not.
   if (cycleTable[opcode] == 5 && (base >> 8) != ((base + y) >> 8)) ++cycleCount;
   ea = base + y;  // not wrapped at 0xFFFF

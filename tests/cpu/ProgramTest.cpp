@@ -1,0 +1,82 @@
+// A whole program on the flat bus: a loop that walks a table through a (zp),Y pointer and calls a
+// subroutine for each entry, which saves registers on the stack and adds the entry in decimal
+// mode into a two-byte total. Checked by the machine state where the program halts.
+#include "CpuTestSupport.h"
+
+namespace m6502::test {
+namespace {
+
+// Assembled at 0x0400.
+constexpr std::uint8_t kProgram[] = {
+    0xA2, 0xFF,        // start:  LDX #$FF
+    0x9A,              //         TXS
+    0xA9, 0x35,        //         LDA #<table
+    0x85, 0x10,        //         STA $10
+    0xA9, 0x04,        //         LDA #>table
+    0x85, 0x11,        //         STA $11
+    0x64, 0x20,        //         STZ $20        ; total, low two digits
+    0x64, 0x21,        //         STZ $21        ; total, high two digits
+    0x64, 0x23,        //         STZ $23        ; calls made
+    0xA0, 0x00,        //         LDY #$00
+    0xB1, 0x10,        // next:   LDA ($10),Y
+    0xF0, 0x06,        //         BEQ done       ; 0 ends the table
+    0x20, 0x21, 0x04,  //         JSR addbcd
+    0xC8,              //         INY
+    0x80, 0xF6,        //         BRA next
+    0x84, 0x22,        // done:   STY $22        ; entries seen
+    0x80, 0xFE,        // halt:   BRA halt
+    0x48,              // addbcd: PHA
+    0x5A,              //         PHY
+    0xF8,              //         SED
+    0x18,              //         CLC
+    0x65, 0x20,        //         ADC $20
+    0x85, 0x20,        //         STA $20
+    0xA5, 0x21,        //         LDA $21
+    0x69, 0x00,        //         ADC #$00
+    0x85, 0x21,        //         STA $21
+    0xD8,              //         CLD
+    0xE6, 0x23,        //         INC $23
+    0x7A,              //         PLY
+    0x68,              //         PLA
+    0x60,              //         RTS
+    0x12, 0x34, 0x56, 0x78, 0x45, 0x00,  // table
+};
+constexpr std::int32_t kOrigin = 0x0400;
+constexpr std::int32_t kHalt = 0x041F;
+
+TEST(WholeProgram, SumsADecimalTableThroughASubroutine) {
+  FlatMachine m;
+  for (std::size_t i = 0; i < sizeof kProgram; ++i)
+    m.at(kOrigin + static_cast<std::int32_t>(i)) = kProgram[i];
+  m.setVector(0x7FFC, kOrigin);
+  m.cpu.reset6502();
+
+  int steps = 0;
+  while (m.cpu.pc != kHalt && steps < 1000) {
+    m.cpu.step6502();
+    ++steps;
+  }
+  ASSERT_EQ(m.cpu.pc, kHalt);
+
+  // 12 + 34 + 56 + 78 + 45 = 225, carried from the low digits into the high ones.
+  EXPECT_EQ(m.at(0x20), 0x25);
+  EXPECT_EQ(m.at(0x21), 0x02);
+  EXPECT_EQ(m.at(0x22), 5);
+  EXPECT_EQ(m.at(0x23), 5);
+  EXPECT_EQ(m.cpu.a, 0x00);
+  EXPECT_EQ(m.cpu.x, 0xFF);
+  EXPECT_EQ(m.cpu.y, 5);
+  EXPECT_EQ(m.cpu.sp, 0xFF);
+  EXPECT_EQ(m.cpu.p, 0x36);  // reset's B and I, Z from the terminating 0, D cleared again
+  // What the last call left below the stack pointer: return address 0x0419, then A and Y.
+  EXPECT_EQ(m.at(0x01FF), 0x04);
+  EXPECT_EQ(m.at(0x01FE), 0x19);
+  EXPECT_EQ(m.at(0x01FD), 0x45);
+  EXPECT_EQ(m.at(0x01FC), 0x04);
+  // 10 set-up instructions, 19 per entry, 3 for the terminator; decimal ADC adds no cycle.
+  EXPECT_EQ(steps, 108);
+  EXPECT_EQ(m.cpu.cycleCount, 347);
+}
+
+}  // namespace
+}  // namespace m6502::test
