@@ -173,6 +173,10 @@ static_assert(m6502::Bus<Board>);
 // KB: create it with std::make_unique.
 class Machine {
  public:
+  Machine() = default;
+  Machine(const Machine&) = delete;  // cpu refers to this object's board
+  Machine& operator=(const Machine&) = delete;
+
   Board board;
   m6502::Cpu6502<Board> cpu{board};
   std::int32_t frameSkip = 3;   // render every frameSkip-th frame: 1, 2 or 3
