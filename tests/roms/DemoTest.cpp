@@ -1,0 +1,177 @@
+// The demo game, run headless with scripted key presses: the game reacts to the keys (state in
+// RAM), every frame's work ends within the frame's 4000 instructions, and a frame of a game in
+// progress looks as the golden picture does.
+//
+// Regenerating the golden picture (after a deliberate change to the demo or its drawings):
+//   VORLIX_UPDATE_GOLDEN=1 <build>/tests/roms/vorlix_roms_tests --gtest_filter='Demo.*Golden*'
+// writes tests/roms/golden/demo_play.png in the source tree; look at it before committing it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "RomRun.h"
+#ifdef VORLIX_HAVE_PNG
+#include "png.h"
+#endif
+
+namespace vorlix::test {
+namespace {
+
+constexpr std::uint8_t kCtrl = 17, kLeft = 37, kUp = 38, kRight = 39, kKey1 = 49, kKey2 = 50,
+                       kKey3 = 51;
+
+class Demo : public ::testing::Test {
+ protected:
+  SteadyRandom random;
+  Labels labels{kDemoLabels};
+  std::unique_ptr<Machine> machine = startMachine(kDemoDir, random);
+  ImageSurface surface;
+  std::int32_t waitFrame = labels["wait_frame"];
+  int worstBusy = 0;  // most instructions a frame's work took so far
+
+  std::uint8_t ram(const char* label, int offset = 0) const {
+    return machine->board.memory[static_cast<std::size_t>(labels[label] + offset)];
+  }
+  int score() const {  // the BCD score as a number
+    int value = 0;
+    for (int i = 2; i >= 0; --i) {
+      const std::uint8_t b = ram("score", i);
+      value = value * 100 + (b >> 4) * 10 + (b & 0x0F);
+    }
+    return value;
+  }
+
+  // One frame as Machine::runFrame runs it (4000 steps, 0x80 stored at 0x2000, a render on every
+  // frameSkip-th frame), measuring on the way how many steps pass before the program is back in
+  // its wait for the next frame: 4000 means the frame's work did not end within the frame.
+  void frame() {
+    const auto inWait = [&] { return machine->cpu.pc >= waitFrame && machine->cpu.pc < waitFrame + 7; };
+    bool working = false;
+    int busy = Machine::kStepsPerFrame;
+    for (int i = 0; i < Machine::kStepsPerFrame; ++i) {
+      if (!working && !inWait()) working = true;
+      if (working && busy == Machine::kStepsPerFrame && inWait()) busy = i;
+      machine->cpu.step6502();
+    }
+    machine->board.memory[0x2000] = 0x80;
+    if (machine->frameCount % machine->frameSkip == 0) machine->board.renderScreen(surface);
+    ++machine->frameCount;
+    worstBusy = std::max(worstBusy, busy);
+    ASSERT_LT(busy, Machine::kStepsPerFrame) << "frame " << machine->frameCount - 1;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n && !HasFatalFailure(); ++i) frame();
+  }
+  void hold(std::initializer_list<std::uint8_t> keys, int n) {
+    for (auto k : keys) machine->board.keyState[k] = 1;
+    frames(n);
+    for (auto k : keys) machine->board.keyState[k] = 0;
+  }
+  bool shotOnScreen() const {
+    for (int slot = 1; slot <= 3; ++slot) {
+      if (machine->board.memory[kSpriteQ + slot] < 248) return true;
+    }
+    return false;
+  }
+  bool mirroredSpriteOnScreen() const {
+    for (int j = 0; j < 16; ++j) {
+      if ((machine->board.memory[kSpriteCode + j] & 0x80) && machine->board.memory[kSpriteQ + j] < 248) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // Plays: sweeps left and right with the fire key held, until the score moves.
+  void playUntilScored(int maxFrames) {
+    for (int n = 0; n < maxFrames && score() == 0 && !HasFatalFailure(); n += 60) {
+      hold({kCtrl, (n / 60) % 2 ? kRight : kLeft}, 60);
+    }
+  }
+};
+
+TEST_F(Demo, ScriptedGameReactsToTheKeys) {
+  ASSERT_TRUE(machine->ready());
+  frames(120);
+  EXPECT_EQ(playfieldText(machine->board, 8, 6, 13), "NEBULA PATROL");  // the attract screen
+  EXPECT_EQ(ram("lives"), 0);
+
+  hold({kKey1}, 3);
+  frames(10);
+  EXPECT_EQ(ram("lives"), 3) << "key 1 starts a game";
+  EXPECT_EQ(score(), 0);
+
+  const int x0 = ram("player_x");
+  hold({kLeft}, 30);
+  const int x1 = ram("player_x");
+  EXPECT_LT(x1, x0) << "left arrow";
+  hold({kRight}, 20);
+  EXPECT_GT(ram("player_x"), x1) << "right arrow";
+  const int y0 = ram("player_y");
+  hold({kUp}, 10);
+  EXPECT_LT(ram("player_y"), y0) << "up arrow";
+
+  EXPECT_EQ(ram("shots_fired"), 0);
+  hold({kCtrl}, 3);
+  EXPECT_EQ(ram("shots_fired"), 1) << "Ctrl fires";
+  EXPECT_TRUE(shotOnScreen());
+
+  playUntilScored(3000);
+  EXPECT_GT(score(), 0);
+  EXPECT_GT(ram("kills"), 0);
+}
+
+TEST_F(Demo, EveryFrameEndsWithinTheBudget) {
+  // All three kinds of game, to the end of the first and back through the attract screen.
+  frames(60);
+  hold({kKey1}, 2);
+  for (int n = 0; n < 20000 && ram("lives") > 0 && !HasFatalFailure(); n += 40) {
+    hold({kCtrl, (n / 40) % 3 ? kLeft : kRight}, 40);
+  }
+  EXPECT_EQ(ram("lives"), 0) << "the first game should have ended";
+  frames(400);
+  hold({kKey2}, 2);
+  playUntilScored(3000);
+  frames(300);
+  hold({kKey3}, 2);
+  playUntilScored(3000);
+  EXPECT_LT(worstBusy, Machine::kStepsPerFrame);
+  std::printf("demo: at most %d instructions of work in a frame (of %d)\n", worstBusy,
+              Machine::kStepsPerFrame);
+  RecordProperty("worst_instructions_per_frame", worstBusy);
+}
+
+#ifdef VORLIX_HAVE_PNG
+TEST_F(Demo, GameInProgressMatchesGolden) {
+  machine->frameSkip = 1;
+  frames(60);
+  hold({kKey1}, 2);
+  hold({kCtrl, kLeft}, 60);
+  hold({kCtrl, kRight}, 100);
+  frames(80);
+  ASSERT_TRUE(mirroredSpriteOnScreen()) << "the golden frame should show a mirrored sprite";
+
+  const std::filesystem::path golden = std::filesystem::path(VORLIX_GOLDEN_DIR) / "demo_play.png";
+  if (std::getenv("VORLIX_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(savePng(surface, golden));
+    GTEST_SKIP() << "wrote " << golden;
+  }
+  ImageSurface expected;
+  ASSERT_TRUE(loadPng(golden, expected)) << golden;
+  int differing = 0;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) differing += surface.pixel(x, y) != expected.pixel(x, y);
+  }
+  if (differing != 0) {
+    const auto actual = std::filesystem::path(::testing::TempDir()) / "demo_play_actual.png";
+    savePng(surface, actual);
+    ADD_FAILURE() << differing << " pixels differ from " << golden << "; this run's frame is "
+                  << actual;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace vorlix::test
