@@ -221,9 +221,9 @@ QString frmVorlix::aboutText() {
       "Vorlix v0.0.2\r\n"
       "__________________\r\n"
       "\r\n"
-      "An emulator of the Zarnoket arcade board: its 65C02 processor, memory map, input ports,\r\n"
-      "tiles and sprites, running frame by frame in this window.\r\n"
-      "Written by the Vorlix developers, with our own programs for the board.");
+      "An emulator of the Zarnoket arcade board: its 65C02 processor, memory map, input ports, "
+      "tiles and sprites, run frame by frame in this window.\r\n"
+      "Written by the Vorlix developers, who also wrote the board programs that come with it.");
 }
 
 void frmVorlix::mnuHelpAbout_Click() {
