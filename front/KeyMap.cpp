@@ -7,6 +7,7 @@ namespace vorlix {
 namespace {
 
 // Virtual-key codes that have no character of their own.
+// clang-format off
 enum Vk : int {
   kBack = 8, kTab = 9, kReturn = 13, kShift = 16, kControl = 17, kAlt = 18, kPause = 19,
   kCapital = 20, kEscape = 27, kSpace = 32, kPrior = 33, kNext = 34, kEnd = 35, kHome = 36,
@@ -16,6 +17,7 @@ enum Vk : int {
   kOem1 = 186, kOemPlus = 187, kOemComma = 188, kOemMinus = 189, kOemPeriod = 190, kOem2 = 191,
   kOem3 = 192, kOem4 = 219, kOem5 = 220, kOem6 = 221, kOem7 = 222, kOem102 = 226,
 };
+// clang-format on
 
 struct ScanKey {
   std::uint8_t scanCode;  // evdev code + 8
@@ -24,6 +26,7 @@ struct ScanKey {
 
 // The physical keys of a PC keyboard. Both Ctrl, both Shift and both Alt keys give the one
 // code of their kind, and the keypad keys keep their own codes whatever NumLock says.
+// clang-format off
 constexpr ScanKey kScanKeys[] = {
     {9, kEscape}, {10, '1'}, {11, '2'}, {12, '3'}, {13, '4'}, {14, '5'}, {15, '6'}, {16, '7'},
     {17, '8'}, {18, '9'}, {19, '0'}, {20, kOemMinus}, {21, kOemPlus}, {22, kBack}, {23, kTab},
@@ -43,6 +46,7 @@ constexpr ScanKey kScanKeys[] = {
     {114, kRight}, {115, kEnd}, {116, kDown}, {117, kNext}, {118, kInsert}, {119, kDelete},
     {127, kPause}, {133, kLWin}, {134, kRWin}, {135, kApps},
 };
+// clang-format on
 
 constexpr std::array<std::uint8_t, 256> makeScanTable() {
   std::array<std::uint8_t, 256> table{};  // 0: no key
@@ -64,6 +68,7 @@ int keyCodeFromQtKey(int key, Qt::KeyboardModifiers modifiers) {
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? kNumpad0 + (key - Qt::Key_0) : key;
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;  // Qt's letters are the codes
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return kF1 + (key - Qt::Key_F1);
+  // clang-format off
   switch (key) {
     case Qt::Key_Escape: return kEscape;
     case Qt::Key_Tab: case Qt::Key_Backtab: return kTab;
@@ -105,6 +110,7 @@ int keyCodeFromQtKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_BracketRight: return kOem6;
     default: return kNoKeyCode;
   }
+  // clang-format on
 }
 
 int keyCodeOf(const QKeyEvent& event) {

@@ -45,7 +45,9 @@ void PictureBox::refresh() {
   update();
 }
 
-void PictureBox::clearToBlack() { setBackColour(Qt::black); }
+void PictureBox::clearToBlack() {
+  setBackColour(Qt::black);
+}
 
 void PictureBox::setBackColour(const QColor& colour) {
   QPalette colours = palette();
@@ -59,14 +61,21 @@ void PictureBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.drawImage(0, 0, picture);
   // Whatever lies beyond the screen's 240 x 256 shows the back colour.
-  const QRegion beyond = QRegion(event->rect()).subtracted(QRect(0, 0, kScreenWidth, kScreenHeight));
+  const QRegion beyond =
+      QRegion(event->rect()).subtracted(QRect(0, 0, kScreenWidth, kScreenHeight));
   for (const QRect& part : beyond) painter.fillRect(part, palette().color(QPalette::Window));
 }
 
-void PictureBox::keyPressEvent(QKeyEvent* event) { emit keyDown(event); }
+void PictureBox::keyPressEvent(QKeyEvent* event) {
+  emit keyDown(event);
+}
 
-void PictureBox::keyReleaseEvent(QKeyEvent* event) { emit keyUp(event); }
+void PictureBox::keyReleaseEvent(QKeyEvent* event) {
+  emit keyUp(event);
+}
 
-bool PictureBox::focusNextPrevChild(bool) { return false; }
+bool PictureBox::focusNextPrevChild(bool) {
+  return false;
+}
 
 }  // namespace vorlix

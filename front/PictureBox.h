@@ -18,7 +18,8 @@ class PictureBox : public QWidget, public PictureSurface {
  public:
   explicit PictureBox(QWidget* parent = nullptr);
 
-  // --- Drawing by the renderer --------------------------------------------------------------------
+  // --- Drawing by the renderer
+  // --------------------------------------------------------------------
   void plot(int x, int y, std::uint32_t colour) override;
   void refresh() override;       // schedules one repaint
   void clearToBlack() override;  // back colour black, which erases the picture

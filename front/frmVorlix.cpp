@@ -23,7 +23,9 @@ constexpr int kClientWidth = 242;  // the client area below the menu bar, in pix
 constexpr int kClientHeight = 261;
 constexpr int kEscape = 27;
 
-QString productCaption() { return QStringLiteral("Vor\u00B7lix"); }  // a middle dot
+QString productCaption() {
+  return QStringLiteral("Vor\u00B7lix");
+}  // a middle dot
 
 double steadySeconds() {
   using Seconds = std::chrono::duration<double>;
@@ -68,9 +70,8 @@ frmVorlix::frmVorlix(Hooks given) : hooks(std::move(given)), vorlix(std::make_un
   picScreen->setObjectName(QStringLiteral("picScreen"));
   picScreen->setGeometry(0, 0, 233, 281);  // the layout size, fitted by Form_Resize
   picScreen->setFocus();
-  connect(picScreen, &PictureBox::keyDown, this, [this](QKeyEvent* event) {
-    picScreen_KeyDown(keyCodeOf(*event), 0);
-  });
+  connect(picScreen, &PictureBox::keyDown, this,
+          [this](QKeyEvent* event) { picScreen_KeyDown(keyCodeOf(*event), 0); });
   connect(picScreen, &PictureBox::keyUp, this, [this](QKeyEvent* event) {
     if (!event->isAutoRepeat()) picScreen_KeyUp(keyCodeOf(*event), 0);
   });
@@ -94,26 +95,26 @@ void frmVorlix::buildMenus() {
   };
   QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
   mnuFile->setObjectName(QStringLiteral("mnuFile"));
-  mnuFileReset = entry(mnuFile, "mnuFileReset", QStringLiteral("Reset 6502"),
-                       &frmVorlix::mnuFileReset_Click);
-  mnuFileExit = entry(mnuFile, "mnuFileExit", QStringLiteral("E&xit"),
-                      &frmVorlix::mnuFileExit_Click);
+  mnuFileReset =
+      entry(mnuFile, "mnuFileReset", QStringLiteral("Reset 6502"), &frmVorlix::mnuFileReset_Click);
+  mnuFileExit =
+      entry(mnuFile, "mnuFileExit", QStringLiteral("E&xit"), &frmVorlix::mnuFileExit_Click);
 
   QMenu* mnuFrameSkip = menuBar()->addMenu(QStringLiteral("&FrameSkip"));
   mnuFrameSkip->setObjectName(QStringLiteral("mnuFrameSkip"));
-  mnuFrameSkip1 = entry(mnuFrameSkip, "mnuFrameSkip1", QStringLiteral("1"),
-                        &frmVorlix::mnuFrameSkip1_Click);
-  mnuFrameSkip2 = entry(mnuFrameSkip, "mnuFrameSkip2", QStringLiteral("2"),
-                        &frmVorlix::mnuFrameSkip2_Click);
-  mnuFrameSkip3 = entry(mnuFrameSkip, "mnuFrameSkip3", QStringLiteral("3"),
-                        &frmVorlix::mnuFrameSkip3_Click);
+  mnuFrameSkip1 =
+      entry(mnuFrameSkip, "mnuFrameSkip1", QStringLiteral("1"), &frmVorlix::mnuFrameSkip1_Click);
+  mnuFrameSkip2 =
+      entry(mnuFrameSkip, "mnuFrameSkip2", QStringLiteral("2"), &frmVorlix::mnuFrameSkip2_Click);
+  mnuFrameSkip3 =
+      entry(mnuFrameSkip, "mnuFrameSkip3", QStringLiteral("3"), &frmVorlix::mnuFrameSkip3_Click);
   // Check marks, not radio dots: the handlers keep exactly one checked, so no action group.
   for (QAction* skip : {mnuFrameSkip1, mnuFrameSkip2, mnuFrameSkip3}) skip->setCheckable(true);
 
   QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-  mnuHelpAbout = entry(mnuHelp, "mnuHelpAbout", QStringLiteral("About"),
-                       &frmVorlix::mnuHelpAbout_Click);
+  mnuHelpAbout =
+      entry(mnuHelp, "mnuHelpAbout", QStringLiteral("About"), &frmVorlix::mnuHelpAbout_Click);
 }
 
 // --- Start-up and the frame loop -----------------------------------------------------------------
@@ -168,7 +169,9 @@ void frmVorlix::runFrames() {
   }
 }
 
-void frmVorlix::pumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void frmVorlix::pumpEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void frmVorlix::mnuFileReset_Click() {
   // While the ROM images are loading there is no machine to reset yet.
@@ -203,7 +206,9 @@ void frmVorlix::Form_Unload() {
   hooks.exitProcess(EXIT_SUCCESS);
 }
 
-void frmVorlix::mnuFileExit_Click() { Form_Unload(); }
+void frmVorlix::mnuFileExit_Click() {
+  Form_Unload();
+}
 
 void frmVorlix::setFrameSkip(std::int32_t skip) {
   mnuFrameSkip1->setChecked(skip == 1);
@@ -212,9 +217,15 @@ void frmVorlix::setFrameSkip(std::int32_t skip) {
   vorlix->frameSkip = skip;
 }
 
-void frmVorlix::mnuFrameSkip1_Click() { setFrameSkip(1); }
-void frmVorlix::mnuFrameSkip2_Click() { setFrameSkip(2); }
-void frmVorlix::mnuFrameSkip3_Click() { setFrameSkip(3); }
+void frmVorlix::mnuFrameSkip1_Click() {
+  setFrameSkip(1);
+}
+void frmVorlix::mnuFrameSkip2_Click() {
+  setFrameSkip(2);
+}
+void frmVorlix::mnuFrameSkip3_Click() {
+  setFrameSkip(3);
+}
 
 QString frmVorlix::aboutText() {
   return QStringLiteral(
@@ -242,10 +253,15 @@ void frmVorlix::Form_KeyUp(int keyCode, int) {
   if (keyCode >= 0 && keyCode <= 255) vorlix->board.keyState[keyCode] = 0;
 }
 
-void frmVorlix::picScreen_KeyDown(int keyCode, int) { Form_KeyDown(keyCode, 0); }
-void frmVorlix::picScreen_KeyUp(int keyCode, int) { Form_KeyUp(keyCode, 0); }
+void frmVorlix::picScreen_KeyDown(int keyCode, int) {
+  Form_KeyDown(keyCode, 0);
+}
+void frmVorlix::picScreen_KeyUp(int keyCode, int) {
+  Form_KeyUp(keyCode, 0);
+}
 
-// --- Platform events ------------------------------------------------------------------------------
+// --- Platform events
+// ------------------------------------------------------------------------------
 
 void frmVorlix::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);

@@ -12,7 +12,9 @@ using vorlix::test::Harness;
 
 namespace {
 
-QString caption(const char* rate) { return QStringLiteral("Vor\u00B7lix - %1 FPS").arg(rate); }
+QString caption(const char* rate) {
+  return QStringLiteral("Vor\u00B7lix - %1 FPS").arg(rate);
+}
 const QString kProduct = QStringLiteral("Vor\u00B7lix");
 
 }  // namespace
@@ -190,8 +192,8 @@ class LoopTest : public QObject {
       if (frames == 5) h.pressEscape();
     };
     h.w().Form_Load();
-    QCOMPARE(captions, (QStringList{kProduct, kProduct, kProduct, caption("400.0"),
-                                    caption("125.0")}));
+    QCOMPARE(captions,
+             (QStringList{kProduct, kProduct, kProduct, caption("400.0"), caption("125.0")}));
   }
 
   // Which frames render: the frame skip in force and frameCount decide, across a change of
@@ -203,7 +205,7 @@ class LoopTest : public QObject {
     h.script = [&](std::int64_t frames) {
       if (h.picture().refreshCount() != refreshes) rendered.insert(frames - 1);
       refreshes = h.picture().refreshCount();
-      if (frames == 7) h.choose("mnuFrameSkip2");   // 7 is tested next, with 2
+      if (frames == 7) h.choose("mnuFrameSkip2");  // 7 is tested next, with 2
       if (frames == 11) h.choose("mnuFileReset");  // the phase carries on
       if (frames == 13) h.choose("mnuFrameSkip1");
       if (frames == 15) h.pressEscape();
@@ -263,7 +265,10 @@ class LoopTest : public QObject {
         const QRgb expected = qRgb(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
         if (image.pixel(x, y) != expected) {
           QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3, headless %4")
-                               .arg(x).arg(y).arg(image.pixel(x, y), 0, 16).arg(expected, 0, 16)));
+                               .arg(x)
+                               .arg(y)
+                               .arg(image.pixel(x, y), 0, 16)
+                               .arg(expected, 0, 16)));
         }
         QCOMPARE(packed, palette[shown[x][y]]);
         if (packed != 0) ++coloured;

@@ -43,12 +43,12 @@ class Harness {
  public:
   explicit Harness(const RomSet& roms = patternRomSet()) {
     writeRomSet(roms, folder.path());
-    window = std::make_unique<frmVorlix>(frmVorlix::Hooks{
-        [this](int status) {
-          exitStatus = status;
-          framesAtExit = window->machine().frameCount;
-        },
-        [this] { return clock.read(); }});
+    window = std::make_unique<frmVorlix>(frmVorlix::Hooks{[this](int status) {
+                                                            exitStatus = status;
+                                                            framesAtExit =
+                                                                window->machine().frameCount;
+                                                          },
+                                                          [this] { return clock.read(); }});
     QObject::connect(window.get(), &frmVorlix::frameDone, [this] { afterFrame(); });
   }
 
@@ -69,8 +69,8 @@ class Harness {
   }
   void postKey(QObject* target, QEvent::Type type, int key, bool autoRepeat = false,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier, quint32 scanCode = 0) {
-    QCoreApplication::postEvent(target, new QKeyEvent(type, key, modifiers, scanCode, 0, 0,
-                                                      QString(), autoRepeat));
+    QCoreApplication::postEvent(
+        target, new QKeyEvent(type, key, modifiers, scanCode, 0, 0, QString(), autoRepeat));
   }
   void pressEscape() { postKey(&picture(), QEvent::KeyPress, Qt::Key_Escape); }
   void releaseEscape() { postKey(&picture(), QEvent::KeyRelease, Qt::Key_Escape); }

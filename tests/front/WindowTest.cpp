@@ -35,9 +35,13 @@ class ModalWatcher {
   QTimer timer;
 };
 
-QList<QAction*> entries(QMenuBar* bar) { return bar->actions(); }
+QList<QAction*> entries(QMenuBar* bar) {
+  return bar->actions();
+}
 
-std::array<std::uint8_t, 256> noKeys() { return {}; }
+std::array<std::uint8_t, 256> noKeys() {
+  return {};
+}
 
 }  // namespace
 
@@ -62,8 +66,8 @@ class WindowTest : public QObject {
     for (QAction* menu : top) {
       for (QAction* entry : menu->menu()->actions()) inOrder << entry->objectName();
     }
-    QCOMPARE(inOrder, (QStringList{"mnuFileReset", "mnuFileExit", "mnuFrameSkip1",
-                                   "mnuFrameSkip2", "mnuFrameSkip3", "mnuHelpAbout"}));
+    QCOMPARE(inOrder, (QStringList{"mnuFileReset", "mnuFileExit", "mnuFrameSkip1", "mnuFrameSkip2",
+                                   "mnuFrameSkip3", "mnuHelpAbout"}));
     for (const auto& [name, text] : expected) {
       QAction* entry = h.action(name);
       QVERIFY2(entry, name);
@@ -171,7 +175,8 @@ class WindowTest : public QObject {
     QCOMPARE(icon, QMessageBox::Information);
     QCOMPARE(buttons.size(), 1);
     QVERIFY(text.startsWith(QStringLiteral("Vorlix v0.0.2\r\n__________________\r\n\r\n")));
-    const QString credits = text.mid(QStringLiteral("Vorlix v0.0.2\r\n__________________\r\n\r\n").size());
+    const QString credits =
+        text.mid(QStringLiteral("Vorlix v0.0.2\r\n__________________\r\n\r\n").size());
     QVERIFY(!credits.trimmed().isEmpty());
     QVERIFY(!credits.contains(QRegularExpression(QStringLiteral("(?<!\r)\n"))));  // CRLF only
   }
@@ -198,9 +203,11 @@ class WindowTest : public QObject {
     QCOMPARE(h.frames(), 0);
     QCOMPARE(h.w().windowTitle(), QStringLiteral("Vor\u00B7lix"));
     QVERIFY(icon != QMessageBox::NoIcon);
-    QVERIFY2(text.contains(QStringLiteral("zarnoket.103: 1000 bytes, 4096 expected")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("zarnoket.103: 1000 bytes, 4096 expected")),
+             qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("zarnoket.106: not found")), qPrintable(text));
-    QVERIFY(text.contains(QString::fromStdString(std::filesystem::canonical(h.folder.path()).string())));
+    QVERIFY(text.contains(
+        QString::fromStdString(std::filesystem::canonical(h.folder.path()).string())));
     for (const char* fine : {"zarnoket.104", "zarnoket.102", "zarnoket.101", "zarnoket.107"}) {
       QVERIFY2(!text.contains(QLatin1String(fine) + QLatin1Char(':')), fine);
     }
