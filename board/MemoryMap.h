@@ -33,9 +33,11 @@ namespace vorlix {
 // 0x8000 and up    byte at address AND 0x7FFF (a mirror:     stored at the unmasked index, where
 //                  no ports, no randoms, no counter reset)   no read ever finds it
 //
-// Only the full address is special; the reads below are tested in this order.
+// Only the full address is special, and the cases below do not overlap; they are tested in this
+// order, after a first test that sends every address outside 0x0400-0x2680 (where no special
+// address lies) straight to the array.
 inline std::uint8_t Board::boardRead(std::int32_t address, m6502::CpuState& cpu) {
-  if (address < 0x0400 || address > 0x2680) return memory[address & 0x7FFF];  // no special here
+  if (address < 0x0400 || address > 0x2680) return memory[address & 0x7FFF];
   if (address == 0x2000) return port2000();
   if (address == 0x2001) return port2001();
   if (address == 0x2680) {
