@@ -137,9 +137,16 @@ class Cpu6502 : public CpuState {
   std::uint8_t pull() { return mem(0x100 + ++sp); }
 
   void setZN(std::uint8_t r) {
-    p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | (r == 0 ? flag::Z : 0) |
-                                  (r & flag::N));
+    p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | kZeroNegative[r]);
   }
+  // Z and N for each result byte; a load and an OR instead of a compare and shifts per result.
+  static constexpr std::array<std::uint8_t, 256> kZeroNegative = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int r = 0; r < 256; ++r)
+      t[static_cast<std::size_t>(r)] =
+          static_cast<std::uint8_t>((r == 0 ? flag::Z : 0) | (r & flag::N));
+    return t;
+  }();
   void setFlag(std::uint8_t mask, bool on) {
     p = static_cast<std::uint8_t>(on ? (p | mask) : (p & ~mask));
   }
@@ -266,8 +273,7 @@ void Cpu6502<B>::absy6502() {
 
 template <Bus B>
 void Cpu6502<B>::relative6502() {
-  const std::uint8_t d = mem(pc++);
-  ea = d < 0x80 ? d : d - 256;
+  ea = static_cast<std::int8_t>(mem(pc++));  // 0x80 and up stand for the byte - 256
 }
 
 template <Bus B>

@@ -135,10 +135,11 @@ template <Bus B>
 void Cpu6502<B>::addWithCarry(std::uint8_t operand) {
   savedCarry = p & flag::C;
   sum = static_cast<std::int16_t>(a + operand + savedCarry);
-  const int signedSum =
-      static_cast<std::int8_t>(a) + static_cast<std::int8_t>(operand) + savedCarry;
-  setFlag(flag::V, signedSum > 127 || signedSum < -128);
-  setFlag(flag::C, sum > 0xFF);
+  // The signed sum leaves -128..127 exactly when both operands have one sign and the result the
+  // other. C is the ninth bit of the sum.
+  const bool overflow = ((a ^ sum) & (operand ^ sum) & 0x80) != 0;
+  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | (overflow ? flag::V : 0) |
+                                (sum >> 8));
   a = static_cast<std::uint8_t>(sum);
 }
 
