@@ -1,5 +1,6 @@
 // Rendering: plane 0 of frameBuffer is composed from the playfield and the sprites, then only the
 // pixels that differ from plane 1 (what the surface shows) are plotted.
+#include <array>
 #include <bit>
 #include <cstring>
 #include <tuple>
@@ -91,29 +92,35 @@ void Board::composePlayfield() {
 void Board::plotChanges(PictureSurface& surface) {
   FramePlane& composed = frameBuffer[0];
   FramePlane& shown = frameBuffer[1];
-  constexpr std::size_t kChunk = 8;  // pixels compared at once
+  constexpr std::size_t kWord = 8;           // pixels compared as one 64-bit word
+  constexpr std::size_t kBlock = 4 * kWord;  // pixels skipped at once when none changed
   constexpr std::size_t kColumn = std::tuple_size_v<FramePlane::value_type>;
   for (std::size_t x = 0; x < composed.size(); ++x) {
     std::uint8_t* now = composed[x].data();
     std::uint8_t* was = shown[x].data();
-    if (std::memcmp(now, was, kColumn) == 0) continue;
+    if (std::memcmp(now, was, kColumn) == 0) continue;  // most columns of most frames
     auto plotAt = [&](std::size_t y) {
       surface.plot(static_cast<int>(x), static_cast<int>(y), palette[now[y]]);
       was[y] = now[y];
     };
-    // Runs of 8 unchanged pixels are skipped whole; in the others only the changed bytes are
+    // Blocks of 32 unchanged pixels are skipped whole; in the others only the changed bytes are
     // visited, from the top down (the lowest byte of a little-endian word is the topmost pixel).
     std::size_t y0 = 0;
     if constexpr (std::endian::native == std::endian::little) {
-      for (; y0 + kChunk <= kColumn; y0 += kChunk) {
-        std::uint64_t a = 0;
-        std::uint64_t b = 0;
-        std::memcpy(&a, now + y0, kChunk);
-        std::memcpy(&b, was + y0, kChunk);
-        for (std::uint64_t diff = a ^ b; diff != 0;) {
-          const auto byte = static_cast<std::size_t>(std::countr_zero(diff) / 8);
-          plotAt(y0 + byte);
-          diff &= ~(std::uint64_t{0xFF} << (8 * byte));
+      for (; y0 + kBlock <= kColumn; y0 += kBlock) {
+        std::array<std::uint64_t, 4> a{};
+        std::array<std::uint64_t, 4> b{};
+        std::memcpy(a.data(), now + y0, kBlock);
+        std::memcpy(b.data(), was + y0, kBlock);
+        std::array<std::uint64_t, 4> diff{};
+        for (std::size_t w = 0; w < 4; ++w) diff[w] = a[w] ^ b[w];
+        if ((diff[0] | diff[1] | diff[2] | diff[3]) == 0) continue;
+        for (std::size_t w = 0; w < 4; ++w) {
+          while (diff[w] != 0) {
+            const auto byte = static_cast<std::size_t>(std::countr_zero(diff[w]) / 8);
+            plotAt(y0 + kWord * w + byte);
+            diff[w] &= ~(std::uint64_t{0xFF} << (8 * byte));
+          }
         }
       }
     }
