@@ -199,7 +199,8 @@ template <Bus B>
   // pc leaves the array only through a branch taken below address 0 or a run far past 0xFFFF.
   // Such a fetch wraps pc into the 16-bit address space, as the processor's own 16 address lines
   // would; any pc inside the array is fetched from unchanged.
-  if (static_cast<std::uint32_t>(pc) >= static_cast<std::uint32_t>(kMemorySize)) pc &= 0xFFFF;
+  if (static_cast<std::uint32_t>(pc) >= static_cast<std::uint32_t>(kMemorySize)) [[unlikely]]
+    pc &= 0xFFFF;
 
   opcode = mem(pc);  // straight from the array: no ports, no mirror
   ++pc;
@@ -225,7 +226,7 @@ template <Bus B>
 
   // The interrupt is requested every 8000 counted cycles; the overshoot is discarded, and a
   // request that finds I set is dropped, not held pending.
-  if (cycleCount >= kInterruptThreshold) {
+  if (cycleCount >= kInterruptThreshold) [[unlikely]] {
     cycleCount = 0;
     if ((p & flag::I) == 0) irq6502();
   }
