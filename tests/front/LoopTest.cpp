@@ -23,6 +23,7 @@ class LoopTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Each test closes or drops its own window; that must not post a quit to the next one.
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
   void startupOrderAndFirstRun() {
