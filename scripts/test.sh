@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test in the release and the sanitizer
-# (AddressSanitizer + UBSan) configurations.
+# Installs what is missing, then builds and runs every test: the whole suite in the release and in
+# the sanitizer (AddressSanitizer + UBSan) configuration, then a bounded fuzz run of every fuzz
+# target (FUZZ_SECONDS each, default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -10,3 +11,5 @@ for preset in release sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+echo "=== fuzz ==="
+./scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
