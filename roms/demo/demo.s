@@ -5,11 +5,17 @@
 ; that now and then crosses the top (100 points). Bombs and collisions cost a life. Key 1 starts
 ; a game, key 2 a fast one, key 3 a training game (nine lives, no bombs).
 ;
-; The main loop runs one game step per frame: it waits for the frame signal (the low bits of
-; port 0x2000, cleared by the board after every frame), then reads the controls and runs the
-; routine of the current mode. A step must end well within the frame's 4000 instructions, so
-; screen changes that take long (clearing, drawing a page) get a frame of their own. The
-; periodic interrupt counts the game tick that paces the animations and the blinking.
+; The game advances in steps. The periodic interrupt is the game tick: every pace-th interrupt
+; makes a step due. The main loop waits for that, then for the frame signal (the low bits of
+; port 0x2000, cleared by the board after every frame), so that a step starts with a frame; then
+; it reads the controls and runs the routine of the current mode. A step must end well within
+; the frame's 4000 instructions, so screen changes that take long (clearing, drawing a page) get
+; a step of their own.
+;
+; The board's frames come as fast as the host runs them, so the pace is the player's to set:
+; Up and Down on the attract screen choose a speed from 1 (1536 interrupts a step) to 9 (one
+; step per interrupt, at most one per frame). The speed switch, a ROM byte, gives the speed after
+; power-on; the Reset command keeps the one chosen.
 
         .setcpu "65C02"
         .include "board.inc"
@@ -58,12 +64,17 @@ GAME_OVER_FRAMES = 180
 
 ; --- Zero page: the game state (the tests read it by these names) ----------------------------------
         .zeropage
-tick:           .res 1  ; counted by the periodic interrupt
-frame:          .res 1  ; counted by the main loop, one per frame
+steps_due:      .res 1  ; set by the interrupt when a game step is due
+pace_count:     .res 2  ; interrupts left until the next step is due
+pace_reload:    .res 2  ; interrupts per step, less one
+step_count:     .res 1  ; game steps run: paces the animations and the blinking
+prev_joy:       .res 1  ; joy at the step before, to see new presses
 mode:           .res 1
 mode_timer:     .res 1  ; frames left of a timed phase
 joy:            .res 1  ; arrows, active high: IN_RIGHT, IN_LEFT, IN_DOWN, IN_UP
 buttons:        .res 1  ; active high: bit 0 fire, bit 1 key 1, bit 2 key 2, bit 3 key 3
+joy_seen:       .res 1  ; the same, gathered while waiting for the step
+buttons_seen:   .res 1
 text_ptr:       .res 2
 cell_ptr:       .res 2
 text_bank:      .res 1
@@ -81,7 +92,6 @@ fire_cooldown:  .res 1
 shots_fired:    .res 1  ; shots fired this game
 kills:          .res 1  ; enemies shot this game
 score:          .res 3  ; BCD, least significant byte first
-hi_score:       .res 3
 shot_y:         .res N_SHOTS   ; 0: the slot is free
 shot_x:         .res N_SHOTS
 enemy_state:    .res N_ENEMIES
@@ -98,6 +108,14 @@ saucer_timer:   .res 2  ; frames until the next saucer
 attract_x:      .res 1
 attract_dx:     .res 1
 
+; Kept across the Reset command (the start-up only clears the zero page): the speed chosen and the
+; high score, valid while keep_mark holds KEEP_MARK.
+        .bss
+keep_mark:      .res 1
+speed:          .res 1  ; 1 to 9
+hi_score:       .res 3
+KEEP_MARK = $5A
+
         .segment "VIDEO"
         .res $3F0               ; playfield and sprite table (addresses in board.inc)
 
@@ -105,45 +123,39 @@ attract_dx:     .res 1
         .include "screen.inc"
 
 ; --- Main loop -------------------------------------------------------------------------------------
+; From wait_tick to idle_end the program idles: it waits and samples the controls, so that
+; even a press shorter than a step counts.
 main_loop:
-        jsr wait_frame
-step:   inc frame
-        jsr read_controls
-        ldx mode
-        jsr run_mode
-        bra main_loop
-
-run_mode:
-        jmp (mode_table,x)
-
-; Waits until the board has ended the frame (the low bits of port 0x2000 read 0), then sets
-; them again so that the end of this new frame can be seen.
-wait_frame:
+wait_tick:                      ; until the interrupt makes a step due
+        jsr sample_controls
+        lda steps_due
+        beq wait_tick
+wait_frame:                     ; then until the board has ended a frame
         lda PORT_IN0
         and #$0F
         bne wait_frame
-        lda #$0F
-        sta PORT_IN0
-        rts
+        bra idle_end
 
-read_controls:
+; Adds the keys held now to joy_seen (arrows) and buttons_seen (bit 0 fire, bit 1 key 1,
+; bit 2 key 2, bit 3 key 3), active high.
+sample_controls:
         lda PORT_STICK
         eor #$FF
         tax
         and #IN_RIGHT | IN_LEFT | IN_DOWN | IN_UP
-        sta joy
+        tsb joy_seen
         txa
         and #$20                ; key 3
         lsr a
         lsr a                   ; -> bit 3
-        sta buttons
+        tsb buttons_seen
         lda PORT_IN1
         eor #$FF
         and #$20                ; key 2
         lsr a
         lsr a
         lsr a                   ; -> bit 2
-        tsb buttons
+        tsb buttons_seen
         lda PORT_IN0
         eor #$FF
         and #IN_START1 | IN_FIRE
@@ -151,7 +163,31 @@ read_controls:
         lsr a
         lsr a
         lsr a                   ; fire -> bit 0, key 1 -> bit 1
-        tsb buttons
+        tsb buttons_seen
+        rts
+idle_end:
+        stz steps_due
+        lda #$0F                ; set the signal bits again, to see the end of this frame
+        sta PORT_IN0
+        inc step_count
+        jsr read_controls
+        ldx mode
+        jsr run_mode
+        lda joy
+        sta prev_joy
+        bra main_loop
+
+run_mode:
+        jmp (mode_table,x)
+
+; The controls seen since the last step become this step's joy and buttons.
+read_controls:
+        lda joy_seen
+        sta joy
+        lda buttons_seen
+        sta buttons
+        stz joy_seen
+        stz buttons_seen
         rts
 
 ; --- Attract mode ----------------------------------------------------------------------------------
@@ -192,6 +228,10 @@ attract_text:
         jsr print_inline
         .word CELL(5, 25)
         .byte 0, "2 FAST     3 TRAINING", 0
+        jsr print_inline
+        .word CELL(5, 27)
+        .byte 0, "UP/DOWN SETS SPEED:", 0
+        jsr draw_speed
         ; the score table's sprites
         lda #SP_zarn_up
         sta SPRITE_CODE+S_ENEMY
@@ -220,8 +260,9 @@ attract_text:
         rts
 
 attract:
-        ; blink the invitation with the interrupt's tick
-        lda tick
+        jsr set_speed
+        ; blink the invitation
+        lda step_count
         and #$20
         beq @show
         jsr print_inline
@@ -232,7 +273,7 @@ attract:
         .word CELL(7, 23)
         .byte 0, "PRESS 1 TO START", 0
 @anim:  ; the flapper flaps, the glider flickers, the ship patrols over the ground
-        lda tick
+        lda step_count
         and #$10
         lsr a
         lsr a
@@ -279,6 +320,44 @@ attract:
 @start: stx variant
         lda #M_GAME_CLEAR
         sta mode
+        rts
+
+; Up and Down change the speed, one per press.
+set_speed:
+        lda prev_joy
+        eor #$FF
+        and joy                 ; arrows pressed since the last step
+        bit #IN_UP
+        beq @down
+        ldx speed
+        cpx #9
+        bcs @down
+        inc speed
+        bra apply_speed
+@down:  bit #IN_DOWN
+        beq @same
+        ldx speed
+        cpx #2
+        bcc @same
+        dec speed
+        bra apply_speed
+@same:  rts
+
+; Interrupts per step from the speed, and the speed's digit on the attract screen.
+apply_speed:
+        lda speed
+        asl a
+        tax
+        sei                     ; the interrupt reads both bytes
+        lda pace_table-2,x
+        sta pace_reload
+        lda pace_table-1,x
+        sta pace_reload+1
+        cli
+draw_speed:
+        lda speed
+        ora #$10                ; the digit's playfield code
+        sta CELL(25, 27)
         rts
 
 ; Frame box around the title and the score table.
@@ -620,8 +699,8 @@ move_player:
         lda #10
         sta fire_cooldown
         inc shots_fired
-@show:  lda tick                 ; the flame flickers with the tick
-        and #$08
+@show:  lda step_count           ; the flame flickers
+        and #$04
         beq @code               ; SP_ship is 0
         lda #SP_ship_thrust
 @code:  sta SPRITE_CODE+S_PLAYER
@@ -799,6 +878,15 @@ hit_by_shot:
         sta shot_y,y
         jsr boom_enemy
         inc kills
+        lda kills               ; every 16 kills the enemies come a little quicker
+        and #$0F
+        bne @pts
+        lda spawn_gap
+        cmp #12
+        bcc @pts
+        sbc #4
+        sta spawn_gap
+@pts:
         lda enemy_kind,x
         beq @ten
         lda #$20
@@ -862,7 +950,7 @@ place_enemy:                    ; sprite of enemy X from its slot
         bcc @code
         ldy #SP_boom_1
         bra @code
-@alive: lda tick                ; two pictures, swapped with the tick
+@alive: lda step_count          ; two pictures, swapped every 16 steps
         and #$10
         lsr a
         lsr a
@@ -1105,6 +1193,10 @@ mode_table:
         .word game_over_wait
 
 ; Per variant (normal, fast, training)
+; Interrupts per game step, less one, for speeds 1 to 9. An interrupt comes every 8000 counted
+; cycles: about 1.7 per frame while the program idles.
+pace_table:     .word 1535, 1023, 767, 511, 383, 255, 127, 31, 0
+
 variant_speed:  .byte 1, 2, 1
 variant_bombs:  .byte 2, 4, 0     ; per enemy and frame, out of 256
 variant_gap:    .byte 40, 20, 50
@@ -1123,17 +1215,53 @@ reset:
         txs
         lda #0
         ldx #0
-@zero:  sta $00,x               ; the whole game state, high score included
+@zero:  sta $00,x               ; the game state
         inx
         bne @zero
+        lda keep_mark
+        cmp #KEEP_MARK
+        beq @kept
+        lda speed_switch        ; power-on: the switch's speed, no high score
+        beq @bad
+        cmp #10
+        bcc @speed
+@bad:   lda #4
+@speed: sta speed
+        stz hi_score
+        stz hi_score+1
+        stz hi_score+2
+        lda #KEEP_MARK
+        sta keep_mark
+@kept:  jsr apply_speed         ; also clears I
         lda #M_ATTRACT_CLEAR
         sta mode
-        cli
+        inc steps_due           ; the first step at once
         jmp main_loop
 
+; The game tick: every (pace_reload + 1)-th interrupt makes a game step due.
 irq:
-        inc tick
+        pha
+        lda pace_count
+        ora pace_count+1
+        bne @count
+        inc steps_due
+        lda pace_reload
+        sta pace_count
+        lda pace_reload+1
+        sta pace_count+1
+        pla
         rti
+@count: lda pace_count
+        bne @low
+        dec pace_count+1
+@low:   dec pace_count
+        pla
+        rti
+irq_end:
+
+; The speed after power-on, 1 to 9 (tests set it to 9: a step every frame).
+speed_switch:
+        .byte 4                 ; about 40 steps a second at 12000 frames a second
 
         .segment "VECTORS"
         .word reset             ; 0x7FFC

@@ -29,7 +29,15 @@ class Demo : public ::testing::Test {
   Labels labels{kDemoLabels};
   std::unique_ptr<Machine> machine = startMachine(kDemoDir, random);
   ImageSurface surface;
-  std::int32_t waitFrame = labels["wait_frame"];
+
+  void SetUp() override {
+    // The speed switch at 9: one game step per interrupt, so one per frame.
+    machine->board.memory[static_cast<std::size_t>(labels["speed_switch"])] = 9;
+    machine->reset6502();
+  }
+  // Idle time: the waits for a game step and for the frame, and the interrupt handler.
+  std::int32_t idleStart = labels["wait_tick"], idleEnd = labels["idle_end"];
+  std::int32_t irqStart = labels["irq"], irqEnd = labels["irq_end"];
   int worstBusy = 0;  // most instructions a frame's work took so far
 
   std::uint8_t ram(const char* label, int offset = 0) const {
@@ -45,15 +53,18 @@ class Demo : public ::testing::Test {
   }
 
   // One frame as Machine::runFrame runs it (4000 steps, 0x80 stored at 0x2000, a render on every
-  // frameSkip-th frame), measuring on the way how many steps pass before the program is back in
-  // its wait for the next frame: 4000 means the frame's work did not end within the frame.
+  // frameSkip-th frame), measuring on the way how many steps pass until the program settles in
+  // its wait for the next frame: the wait loop and the interrupt handler it may run meanwhile
+  // are idle time, everything before the last other step is the frame's work. 4000 means the
+  // work did not end within the frame.
   void frame() {
-    const auto inWait = [&] { return machine->cpu.pc >= waitFrame && machine->cpu.pc < waitFrame + 7; };
-    bool working = false;
-    int busy = Machine::kStepsPerFrame;
+    const auto idle = [&] {
+      const std::int32_t pc = machine->cpu.pc;
+      return (pc >= idleStart && pc < idleEnd) || (pc >= irqStart && pc < irqEnd);
+    };
+    int busy = 0;
     for (int i = 0; i < Machine::kStepsPerFrame; ++i) {
-      if (!working && !inWait()) working = true;
-      if (working && busy == Machine::kStepsPerFrame && inWait()) busy = i;
+      if (!idle()) busy = i + 1;
       machine->cpu.step6502();
     }
     machine->board.memory[0x2000] = 0x80;
@@ -150,8 +161,12 @@ TEST_F(Demo, GameInProgressMatchesGolden) {
   hold({kKey1}, 2);
   hold({kCtrl, kLeft}, 60);
   hold({kCtrl, kRight}, 100);
-  frames(80);
-  ASSERT_TRUE(mirroredSpriteOnScreen()) << "the golden frame should show a mirrored sprite";
+  frames(70);
+  hold({kCtrl}, 5);
+  // The frame should show what the renderer has to get right: sprites, mirrored ones and shots
+  // among them, over the playfield's text and decorations.
+  ASSERT_TRUE(mirroredSpriteOnScreen());
+  ASSERT_TRUE(shotOnScreen());
 
   const std::filesystem::path golden = std::filesystem::path(VORLIX_GOLDEN_DIR) / "demo_play.png";
   if (std::getenv("VORLIX_UPDATE_GOLDEN") != nullptr) {
