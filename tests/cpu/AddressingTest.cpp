@@ -20,6 +20,7 @@ struct EaCase {
 
 // Pointer bytes are placed by the test below: 0x00FF/0x0100 hold 0x1234 (0x0000 holds 0x56 as a
 // decoy for a wrapped high byte), and 0x12FF/0x1300, 0xFFFF/0x0000 and 0x4010 hold pointers too.
+// clang-format off
 const EaCase kEaCases[] = {
     {"zp,X wraps in page zero",            {0xB5, 0xF0}, 0x20, 0, 0x0010},
     {"zp,Y wraps in page zero",            {0xB6, 0xF0}, 0, 0x20, 0x0010},
@@ -35,6 +36,7 @@ const EaCase kEaCases[] = {
     {"JMP (abs,X)",                        {0x7C, 0x00, 0x40}, 0x10, 0, 0x3EF0},
     {"JMP (abs,X) pointer wraps",          {0x7C, 0xFF, 0xFF}, 0x01, 0, 0x3456},
 };
+// clang-format on
 
 class EffectiveAddress : public testing::TestWithParam<EaCase> {};
 
@@ -44,14 +46,14 @@ TEST_P(EffectiveAddress, FollowsTheModesWrapRule) {
   for (std::size_t i = 0; i < t.code.size(); ++i)
     m.at(kCode + static_cast<std::int32_t>(i)) = t.code[i];
   m.cpu.pc = kCode;
-  m.poke(0x00FF, {0x34, 0x12});    // pointer across the end of page zero
-  m.at(0x0000) = 0x56;             // what a wrapped high byte would read
-  m.poke(0x0020, {0xF0, 0xFF});    // (zp),Y base 0xFFF0
-  m.poke(0x12FF, {0xCD, 0xAB});    // JMP ($12FF): high byte at 0x1300
-  m.at(0x1200) = 0x99;             // what a page-wrapped high byte would read
-  m.at(0xFFFF) = 0x78;             // JMP ($FFFF): high byte from 0x0000 (0x56)
+  m.poke(0x00FF, {0x34, 0x12});  // pointer across the end of page zero
+  m.at(0x0000) = 0x56;           // what a wrapped high byte would read
+  m.poke(0x0020, {0xF0, 0xFF});  // (zp),Y base 0xFFF0
+  m.poke(0x12FF, {0xCD, 0xAB});  // JMP ($12FF): high byte at 0x1300
+  m.at(0x1200) = 0x99;           // what a page-wrapped high byte would read
+  m.at(0xFFFF) = 0x78;           // JMP ($FFFF): high byte from 0x0000 (0x56)
   m.setVector(0x4010, 0x3EF0);
-  m.at(0x0001) = 0x34;             // JMP ($FFFF,X) with X = 1: pointer 0x0000
+  m.at(0x0001) = 0x34;  // JMP ($FFFF,X) with X = 1: pointer 0x0000
   m.cpu.x = t.x;
   m.cpu.y = t.y;
   m.step();
@@ -96,6 +98,7 @@ struct PathCase {
 };
 
 // x = 1, y = 2, sp = 0xFF; pointers at 0x40 (-> 0x1234) and 0x41 (-> 0x0012 across into 0x42).
+// clang-format off
 const PathCase kPaths[] = {
     {"fetch and implied: nothing",       {0xEA},             {},                         {}},
     {"immediate operand via bus",        {0xA9, 0x05},       {0x0301},                   {}},
@@ -122,6 +125,7 @@ const PathCase kPaths[] = {
     {"branch displacement straight",     {0x80, 0x10},       {},                         {}},
     {"JMP (abs) pointer straight",       {0x6C, 0x40, 0x00}, {},                         {}},
 };
+// clang-format on
 
 class BusPath : public testing::TestWithParam<PathCase> {};
 
@@ -172,7 +176,7 @@ TEST(PcOutOfRange, BranchBelowZeroWrapsAtTheNextFetch) {
 TEST(PcOutOfRange, RunPastTheEndReadsOperandsAsZeroAndWraps) {
   FlatMachine m;
   constexpr std::int32_t last = kMemorySize - 1;  // 131744
-  m.at(last) = 0xAD;        // LDA abs, operands in the two bytes after the address space
+  m.at(last) = 0xAD;  // LDA abs, operands in the two bytes after the address space
   m.at(0x0000) = 0x3C;
   m.cpu.pc = last;
   m.step();

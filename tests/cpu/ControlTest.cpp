@@ -7,14 +7,18 @@ namespace {
 
 constexpr std::uint16_t kIrqTarget = 0x4321;
 
-// --- Stack ----------------------------------------------------------------------------------------
+// --- Stack ---------------------------------------------------------------------------------------
 
 TEST(Stack, PushesAndPullsWrapWithinPageOne) {
-  struct Case { std::uint8_t opcode, sp; std::int32_t address; std::uint8_t spOut; };
-  for (const Case& t : {Case{0x48, 0x00, 0x0100, 0xFF},    // PHA at 00
-                        Case{0x48, 0xFF, 0x01FF, 0xFE},    // PHA at FF
-                        Case{0xDA, 0x00, 0x0100, 0xFF},    // PHX
-                        Case{0x5A, 0x00, 0x0100, 0xFF}}) { // PHY
+  struct Case {
+    std::uint8_t opcode, sp;
+    std::int32_t address;
+    std::uint8_t spOut;
+  };
+  for (const Case& t : {Case{0x48, 0x00, 0x0100, 0xFF},     // PHA at 00
+                        Case{0x48, 0xFF, 0x01FF, 0xFE},     // PHA at FF
+                        Case{0xDA, 0x00, 0x0100, 0xFF},     // PHX
+                        Case{0x5A, 0x00, 0x0100, 0xFF}}) {  // PHY
     FlatMachine m;
     m.load(0x0300, {t.opcode});
     m.cpu.a = m.cpu.x = m.cpu.y = 0x5C;
@@ -37,7 +41,8 @@ TEST(Stack, PushesAndPullsWrapWithinPageOne) {
 TEST(Stack, RegistersComeBackAcrossNestedPushes) {
   FlatMachine m;
   // PHX PHA PHY PHP ; PLP PLY PLA PLX, around sp = 0x01 so the stack wraps
-  m.load(0x0300, {0xDA, 0x48, 0x5A, 0x08, 0xA2, 0x00, 0xA9, 0x00, 0xA0, 0x00, 0x28, 0x7A, 0x68, 0xFA});
+  m.load(0x0300,
+         {0xDA, 0x48, 0x5A, 0x08, 0xA2, 0x00, 0xA9, 0x00, 0xA0, 0x00, 0x28, 0x7A, 0x68, 0xFA});
   auto& c = m.cpu;
   c.a = 0x11, c.x = 0x22, c.y = 0x33, c.p = 0xC1, c.sp = 0x01;
   for (int i = 0; i < 11; ++i) m.step();
@@ -51,7 +56,9 @@ TEST(Stack, RegistersComeBackAcrossNestedPushes) {
 }
 
 TEST(Stack, PlpForcesBitFiveAndPhpPushesBitsAsTheyAre) {
-  struct Case { std::uint8_t pulled, p; };
+  struct Case {
+    std::uint8_t pulled, p;
+  };
   for (const Case& t : {Case{0x00, 0x20}, Case{0xFF, 0xFF}, Case{0x08, 0x28}}) {
     FlatMachine m;
     m.load(0x0300, {0x28, 0x08});  // PLP ; PHP
@@ -100,10 +107,16 @@ TEST(Reset, LoadsRegistersAndTheVectorAndKeepsEverythingElse) {
 }
 
 TEST(Interrupt, PushesPcAndStatusThroughTheBusAndTakesTheVector) {
-  struct Case { std::int32_t pc; std::uint8_t p, sp; std::int32_t hi, lo, st; std::uint8_t pOut; };
-  for (const Case& t : {Case{0x7012, 0x30, 0xFF, 0x01FF, 0x01FE, 0x01FD, 0x34},
-                        Case{0x7012, 0x38, 0x01, 0x0101, 0x0100, 0x01FF, 0x3C},   // wraps; D kept
-                        Case{0x10005, 0xC3, 0x80, 0x0180, 0x017F, 0x017E, 0xC7}}) {  // pc past 0xFFFF
+  struct Case {
+    std::int32_t pc;
+    std::uint8_t p, sp;
+    std::int32_t hi, lo, st;
+    std::uint8_t pOut;
+  };
+  for (const Case& t :
+       {Case{0x7012, 0x30, 0xFF, 0x01FF, 0x01FE, 0x01FD, 0x34},
+        Case{0x7012, 0x38, 0x01, 0x0101, 0x0100, 0x01FF, 0x3C},      // wraps; D kept
+        Case{0x10005, 0xC3, 0x80, 0x0180, 0x017F, 0x017E, 0xC7}}) {  // pc past 0xFFFF
     RecordingMachine m;
     m.setVector(0x7FFE, kIrqTarget);
     auto& c = m.cpu;
@@ -144,7 +157,9 @@ TEST(Interrupt, BrkPushesPcPlusTwoAndRtiReturnsThere) {
 }
 
 TEST(Interrupt, RtiForcesBitFiveAndKeepsTheRest) {
-  struct Case { std::uint8_t pulled, p; };
+  struct Case {
+    std::uint8_t pulled, p;
+  };
   for (const Case& t : {Case{0x00, 0x20}, Case{0xCF, 0xEF}}) {
     FlatMachine m;
     m.load(0x0300, {0x40});
@@ -189,8 +204,11 @@ TEST(Subroutine, RtsPullsAcrossTheStackWrap) {
 // --- Branches and jumps ----------------------------------------------------------------------
 
 TEST(Branch, EachTestsItsFlagAndATakenBranchCostsOneMore) {
-  struct Case { std::uint8_t opcode, flag; bool takenWhenSet; };
-  const Case cases[] = {{0x10, flag::N, false}, {0x30, flag::N, true}, {0x50, flag::V, false},
+  struct Case {
+    std::uint8_t opcode, flag;
+    bool takenWhenSet;
+  };
+  const Case cases[] = {{0x10, flag::N, false}, {0x30, flag::N, true},  {0x50, flag::V, false},
                         {0x70, flag::V, true},  {0x90, flag::C, false}, {0xB0, flag::C, true},
                         {0xD0, flag::Z, false}, {0xF0, flag::Z, true}};
   for (const Case& t : cases) {
@@ -211,8 +229,11 @@ TEST(Branch, EachTestsItsFlagAndATakenBranchCostsOneMore) {
 }
 
 TEST(Branch, DisplacementIsSignedAndBraAlwaysTakesThreeCycles) {
-  struct Case { std::uint8_t opcode, d; std::int32_t ea, pc; };
-  for (const Case& t : {Case{0xD0, 0xFE, -2, 0x5000},   // BNE onto itself
+  struct Case {
+    std::uint8_t opcode, d;
+    std::int32_t ea, pc;
+  };
+  for (const Case& t : {Case{0xD0, 0xFE, -2, 0x5000},  // BNE onto itself
                         Case{0xD0, 0x80, -128, 0x4F82}, Case{0xD0, 0x7F, 127, 0x5081},
                         Case{0x80, 0x00, 0, 0x5002}, Case{0x80, 0xFC, -4, 0x4FFE}}) {
     FlatMachine m;
@@ -225,7 +246,12 @@ TEST(Branch, DisplacementIsSignedAndBraAlwaysTakesThreeCycles) {
 }
 
 TEST(Jump, ThreeModesAndTheirCycles) {
-  struct Case { std::vector<std::uint8_t> code; std::uint8_t x; int cycles; std::int32_t pc; };
+  struct Case {
+    std::vector<std::uint8_t> code;
+    std::uint8_t x;
+    int cycles;
+    std::int32_t pc;
+  };
   const Case cases[] = {
       {{0x4C, 0x34, 0x12}, 0, 3, 0x1234},     // JMP $1234
       {{0x6C, 0x00, 0x20}, 0, 5, 0x2BCD},     // JMP ($2000)
@@ -255,6 +281,7 @@ struct IrqCase {
   std::int32_t countAfter;
 };
 
+// clang-format off
 const IrqCase kIrqCases[] = {
     {"below 8000 nothing happens",       7997, 0xEA, 0x20, false, 7999},
     {"reaching 8000 takes it",           7998, 0xEA, 0x20, true, 0},
@@ -263,6 +290,7 @@ const IrqCase kIrqCases[] = {
     {"CLI in that step lets it in",      7998, 0x58, 0x24, true, 0},
     {"SEI in that step keeps it out",    7998, 0x78, 0x20, false, 0},
 };
+// clang-format on
 
 class PeriodicInterrupt : public testing::TestWithParam<IrqCase> {};
 
@@ -322,9 +350,14 @@ TEST(PeriodicInterrupt, AStoreThatClearsTheCounterPreventsIt) {
 // --- The (zp),Y page rule and the indexed modes' lack of one ----------------------------------
 
 TEST(PageRule, OnlyTheSevenIndirectYReadsPayForAPageCrossing) {
-  struct Case { std::uint16_t base; std::uint8_t y; std::int32_t ea; bool crosses; };
-  const Case bases[] = {{0x20F0, 0x20, 0x2110, true}, {0x2010, 0x20, 0x2030, false},
-                        {0xFFF0, 0x20, 0x10010, true}};
+  struct Case {
+    std::uint16_t base;
+    std::uint8_t y;
+    std::int32_t ea;
+    bool crosses;
+  };
+  const Case bases[] = {
+      {0x20F0, 0x20, 0x2110, true}, {0x2010, 0x20, 0x2030, false}, {0xFFF0, 0x20, 0x10010, true}};
   for (const Case& b : bases) {
     for (int op = 0x11; op <= 0xF1; op += 0x20) {
       FlatMachine m;

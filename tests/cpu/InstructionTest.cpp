@@ -20,6 +20,7 @@ struct FlagCase {
 };
 
 // p: 0x20 is bit 5 alone; C 0x01, Z 0x02, D 0x08, V 0x40, N 0x80.
+// clang-format off
 const FlagCase kFlagCases[] = {
     // what                                    code          a     x     y     p     m      a'    x'    y'    p'    m'  cyc
     {"ADC FF+01 wraps to 0 with C",            {0x69, 0x01}, 0xFF, 0, 0, 0x20, 0,     0x00, 0, 0, 0x23, 0, 4},
@@ -78,6 +79,7 @@ const FlagCase kFlagCases[] = {
     {"TXS sets no flag",                       {0x9A},       0, 0x00, 0, 0xA0, 0,     0, 0x00, 0, 0xA0, 0, 2},
     {"TSX of 0x80 sets N",                     {0xBA},       0, 0x00, 0, 0x22, 0,     0, 0x80, 0, 0xA0, 0, 2},
 };
+// clang-format on
 
 class FlagRules : public testing::TestWithParam<FlagCase> {};
 
@@ -110,15 +112,16 @@ INSTANTIATE_TEST_SUITE_P(Families, FlagRules, testing::ValuesIn(kFlagCases),
 
 struct IncDecCase {
   const char* what;
-  std::uint8_t opcode;     // abs form: 0xEE INC, 0xCE DEC
+  std::uint8_t opcode;  // abs form: 0xEE INC, 0xCE DEC
   std::int32_t address;
   std::uint8_t before;
-  std::uint8_t stored;     // memory[address] afterwards
-  std::uint8_t p;          // N and Z afterwards (bit 5 set)
+  std::uint8_t stored;  // memory[address] afterwards
+  std::uint8_t p;       // N and Z afterwards (bit 5 set)
 };
 
 // On the recording bus, which refuses writes to 0x4000-0x7FFF like the board and mirrors reads
 // from 0x8000 up. Byte 0x0000 holds 0x80, so flags read back through the mirror show N.
+// clang-format off
 const IncDecCase kIncDec[] = {
     {"INC in RAM changes in place",          0xEE, 0x3FFF, 0x7F, 0x80, 0xA0},
     {"INC of ROM leaves it, flags from 80",  0xEE, 0x4000, 0x7F, 0x7F, 0xA0},
@@ -126,6 +129,7 @@ const IncDecCase kIncDec[] = {
     {"INC of FF in ROM, flags from 00",      0xEE, 0x5123, 0xFF, 0xFF, 0x22},
     {"INC above ROM in place, mirror flags", 0xEE, 0x8000, 0x05, 0x06, 0xA0},
 };
+// clang-format on
 
 class IncDec : public testing::TestWithParam<IncDecCase> {};
 
@@ -189,9 +193,12 @@ TEST(IncDecRam, BypassTheWriteHandler) {
 // A read that clears the counter discards the instruction's base cycles; the binary extra cycle
 // of ADC and SBC comes after the read and still counts.
 TEST(CounterClearingRead, KeepsTheExtraCyclesAddedAfterIt) {
-  struct Case { std::uint8_t opcode, p; int after; };
-  for (const Case& t : {Case{0x6D, 0x20, 1}, Case{0xED, 0x21, 1}, Case{0x6D, 0x28, 0},
-                        Case{0xAD, 0x20, 0}}) {
+  struct Case {
+    std::uint8_t opcode, p;
+    int after;
+  };
+  for (const Case& t :
+       {Case{0x6D, 0x20, 1}, Case{0xED, 0x21, 1}, Case{0x6D, 0x28, 0}, Case{0xAD, 0x20, 0}}) {
     RecordingMachine m;
     m.load(kCode, {t.opcode, 0x80, 0x26});  // ADC/SBC/LDA $2680
     m.cpu.p = t.p;

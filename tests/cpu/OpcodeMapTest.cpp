@@ -9,7 +9,7 @@
 namespace m6502::test {
 namespace {
 
-constexpr std::int32_t kCode = 0x0300;   // the opcode under test
+constexpr std::int32_t kCode = 0x0300;    // the opcode under test
 constexpr std::int32_t kZpTarget = 0x80;  // where the zero-page modes land
 constexpr std::int32_t kTarget = 0x1234;  // where the absolute and pointer modes land
 constexpr std::int32_t kPushSlot = 0x01E0;
@@ -20,6 +20,7 @@ constexpr std::uint8_t kOperand = 0x4C;
 std::int32_t rig(FlatMachine& m, Mode mode) {
   const auto set = [&](std::initializer_list<std::uint8_t> bytes) { m.poke(kCode + 1, bytes); };
   std::int32_t ea = kTarget;
+  // clang-format off
   switch (mode) {
     case Mode::implied: return -1;
     case Mode::imm: ea = kCode + 1; set({kOperand}); break;
@@ -34,6 +35,7 @@ std::int32_t rig(FlatMachine& m, Mode mode) {
     case Mode::indzp: set({0x70}); m.poke(0x70, {0x34, 0x12}); break;
     default: ADD_FAILURE() << "flow-control mode in the data table"; return -1;
   }
+  // clang-format on
   m.at(ea) = kOperand;
   return ea;
 }
@@ -49,6 +51,7 @@ constexpr std::uint8_t kP = 0x23;  // bit 5, Z, C
 
 const std::map<Ins, Effect>& effects() {
   using enum Ins;
+  // clang-format off
   static const std::map<Ins, Effect> table = {
       //         pIn  a     x     y     sp    p     operand slot  extra
       {adc, {kP, 0xA7, 0xF0, 0x03, 0xE0, 0xE0, 0x4C, 0x11, 1}},  // 0x5A + 0x4C + 1: N V
@@ -108,16 +111,19 @@ const std::map<Ins, Effect>& effects() {
       {sei, {kP, 0x5A, 0xF0, 0x03, 0xE0, 0x27, 0x4C, 0x11, 0}},
       {clv, {0x63, 0x5A, 0xF0, 0x03, 0xE0, 0x23, 0x4C, 0x11, 0}},
   };
+  // clang-format on
   return table;
 }
 
 bool changesFlow(Ins r) {
   using enum Ins;
+  // clang-format off
   switch (r) {
     case bpl: case bmi: case bvc: case bvs: case bcc: case bcs: case bne: case beq: case bra:
     case jmp: case jsr: case rts: case rti: case brk: return true;
     default: return false;
   }
+  // clang-format on
 }
 
 TEST(OpcodeMap, EveryDataOpcodeRunsItsRoutineInItsModeForItsCycles) {
@@ -143,8 +149,10 @@ TEST(OpcodeMap, EveryDataOpcodeRunsItsRoutineInItsModeForItsCycles) {
 
     EXPECT_EQ(m.step(), entry.cycles + want.extraCycles);
     EXPECT_EQ(c.pc, kCode + 1 + operandBytes(entry.mode));
-    if (ea >= 0) EXPECT_EQ(c.ea, ea);
-    else EXPECT_EQ(c.ea, -7);  // the implied mode resolves nothing
+    if (ea >= 0)
+      EXPECT_EQ(c.ea, ea);
+    else
+      EXPECT_EQ(c.ea, -7);  // the implied mode resolves nothing
     EXPECT_EQ(c.opcode, op);
     EXPECT_EQ(c.a, want.a);
     EXPECT_EQ(c.x, want.x);

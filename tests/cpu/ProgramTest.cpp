@@ -7,6 +7,7 @@ namespace m6502::test {
 namespace {
 
 // Assembled at 0x0400.
+// clang-format off
 constexpr std::uint8_t kProgram[] = {
     0xA2, 0xFF,        // start:  LDX #$FF
     0x9A,              //         TXS
@@ -41,6 +42,7 @@ constexpr std::uint8_t kProgram[] = {
     0x60,              //         RTS
     0x12, 0x34, 0x56, 0x78, 0x45, 0x00,  // table
 };
+// clang-format on
 constexpr std::int32_t kOrigin = 0x0400;
 constexpr std::int32_t kHalt = 0x041F;
 
