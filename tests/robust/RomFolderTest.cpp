@@ -65,6 +65,8 @@ constexpr Fault kFaults[] = {
     {"LinkLoop", Entry::linkLoop, 0, "cannot be read: ", "cannot be read: "},
 };
 
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
 class EveryFaultInEveryPlace : public testing::TestWithParam<std::tuple<std::size_t, Fault>> {};
 
 // A FIFO, /dev/zero and the 1 GiB file would hang start-up or make it read without end if they

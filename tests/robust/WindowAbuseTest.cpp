@@ -125,9 +125,13 @@ class WindowAbuseTest : public QObject {
     Checked h;
     const QSize normal = h.w().size();
     const std::vector<std::function<void()>> changes = {
-        [&] { h.w().resize(0, 0); },       [&] { h.w().resize(1, 1); },
-        [&] { h.w().resize(8000, 6000); }, [&] { h.w().resize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); },
-        [&] { h.w().showMinimized(); },    [&] { h.w().resize(5000, 5000); },  // while minimised
+        [&] { h.w().resize(0, 0); },
+        [&] { h.w().resize(1, 1); },
+        // Far beyond any screen. (Not QWIDGETSIZE_MAX: the offscreen platform would ask for a
+        // backing store of that size, which the address sanitizer refuses to allocate.)
+        [&] { h.w().resize(8000, 6000); },
+        [&] { h.w().showMinimized(); },
+        [&] { h.w().resize(5000, 5000); },  // while minimised
         [&] { h.w().showNormal(); },       [&] { h.w().showMaximized(); },
         [&] { h.w().showMinimized(); },    [&] { h.w().showNormal(); },
         [&] { h.w().resize(normal); },
