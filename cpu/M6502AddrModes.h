@@ -193,7 +193,7 @@ void Cpu6502<B>::init6502(std::uint64_t seed) {
 // --- The instruction step -----------------------------------------------------------------------
 
 // flatten: every routine and mode is inlined into the dispatch, so that an instruction costs no
-// calls and its registers stay in machine registers for the whole step.
+// calls and the compiler can keep its working values in registers for the whole step.
 template <Bus B>
 [[gnu::flatten]] void Cpu6502<B>::step6502() {
   // pc leaves the array only through a branch taken below address 0 or a run far past 0xFFFF.
