@@ -64,7 +64,14 @@ class Checked : public Harness {
     const QString when = QStringLiteral(" after frame %1").arg(frames);
     auto fail = [&](const QString& what) { failure = what + when; };
     ++checkedFrames;
-    if (machine().board.keyState != keys.held) return fail(QStringLiteral("keyState differs"));
+    for (std::size_t code = 0; code < 256; ++code) {
+      if (machine().board.keyState[code] != keys.held[code]) {
+        return fail(QStringLiteral("keyState[%1] is %2, the key is %3")
+                        .arg(code)
+                        .arg(machine().board.keyState[code])
+                        .arg(keys.held[code] ? "held" : "up"));
+      }
+    }
     if (!kCaption.match(w().windowTitle()).hasMatch()) {
       return fail(QStringLiteral("caption \"%1\"").arg(w().windowTitle()));
     }
@@ -132,8 +139,10 @@ class WindowAbuseTest : public QObject {
         [&] { h.w().resize(8000, 6000); },
         [&] { h.w().showMinimized(); },
         [&] { h.w().resize(5000, 5000); },  // while minimised
-        [&] { h.w().showNormal(); },       [&] { h.w().showMaximized(); },
-        [&] { h.w().showMinimized(); },    [&] { h.w().showNormal(); },
+        [&] { h.w().showNormal(); },
+        [&] { h.w().showMaximized(); },
+        [&] { h.w().showMinimized(); },
+        [&] { h.w().showNormal(); },
         [&] { h.w().resize(normal); },
     };
     int misfits = 0;
