@@ -8,7 +8,9 @@
 #   scripts/fuzz.sh [SECONDS]      seconds per target, default 60
 #   FUZZ_BUILD_DIR=<dir>           build folder, default build/fuzz (the preset's)
 #
-# The corpus of each target grows in <build>/fuzz/corpus/<target> from run to run.
+# The corpus of each target grows in <build>/fuzz/corpus/<target> from run to run. Once the fault
+# an input shows is fixed, copy the input to tests/robust/fuzz-inputs/<target>/: the robustness
+# tests replay every file there through the same harness code as the target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
