@@ -6,9 +6,9 @@
 ; a game, key 2 a fast one, key 3 a training game (nine lives, no bombs).
 ;
 ; The game advances in steps. The periodic interrupt is the game tick: every pace-th interrupt
-; makes a step due. The main loop waits for that, then for the frame signal (the low bits of
-; port 0x2000, cleared by the board after every frame), so that a step starts with a frame; then
-; it reads the controls and runs the routine of the current mode. A step must end well within
+; makes a step due. The main loop waits for that, then sets the frame signal (the low bits of
+; port 0x2000, cleared by the board after every frame) and waits for it to clear, so that a step
+; starts with a frame; then it reads the controls and runs the routine of the current mode. A step must end well within
 ; the frame's 4000 instructions, so screen changes that take long (clearing, drawing a page) get
 ; a step of their own.
 ;
@@ -130,7 +130,9 @@ wait_tick:                      ; until the interrupt makes a step due
         jsr sample_controls
         lda steps_due
         beq wait_tick
-wait_frame:                     ; then until the board has ended a frame
+        lda #$0F                ; then until the board ends the frame that runs now, so that
+        sta PORT_IN0            ; the step gets a whole frame
+wait_frame:
         lda PORT_IN0
         and #$0F
         bne wait_frame
@@ -167,8 +169,6 @@ sample_controls:
         rts
 idle_end:
         stz steps_due
-        lda #$0F                ; set the signal bits again, to see the end of this frame
-        sta PORT_IN0
         inc step_count
         jsr read_controls
         ldx mode

@@ -20,7 +20,7 @@
 namespace vorlix::test {
 namespace {
 
-constexpr std::uint8_t kCtrl = 17, kLeft = 37, kUp = 38, kRight = 39, kKey1 = 49, kKey2 = 50,
+constexpr std::uint8_t kCtrl = 17, kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kKey1 = 49, kKey2 = 50,
                        kKey3 = 51;
 
 class Demo : public ::testing::Test {
@@ -43,14 +43,15 @@ class Demo : public ::testing::Test {
   std::uint8_t ram(const char* label, int offset = 0) const {
     return machine->board.memory[static_cast<std::size_t>(labels[label] + offset)];
   }
-  int score() const {  // the BCD score as a number
+  int bcd(const char* label) const {  // a 3-byte BCD number, least significant byte first
     int value = 0;
     for (int i = 2; i >= 0; --i) {
-      const std::uint8_t b = ram("score", i);
+      const std::uint8_t b = ram(label, i);
       value = value * 100 + (b >> 4) * 10 + (b & 0x0F);
     }
     return value;
   }
+  int score() const { return bcd("score"); }
 
   // One frame as Machine::runFrame runs it (4000 steps, 0x80 stored at 0x2000, a render on every
   // frameSkip-th frame), measuring on the way how many steps pass until the program settles in
@@ -95,6 +96,13 @@ class Demo : public ::testing::Test {
     }
     return false;
   }
+  // Starts a game with key 1, 2 or 3 from the attract screen.
+  void startGame(std::uint8_t key) {
+    hold({key}, 2);
+    frames(10);
+    ASSERT_GT(ram("lives"), 0) << "the key should have started a game";
+    ASSERT_EQ(score(), 0);
+  }
   // Plays: sweeps left and right with the fire key held, until the score moves.
   void playUntilScored(int maxFrames) {
     for (int n = 0; n < maxFrames && score() == 0 && !HasFatalFailure(); n += 60) {
@@ -109,10 +117,8 @@ TEST_F(Demo, ScriptedGameReactsToTheKeys) {
   EXPECT_EQ(playfieldText(machine->board, 8, 6, 13), "NEBULA PATROL");  // the attract screen
   EXPECT_EQ(ram("lives"), 0);
 
-  hold({kKey1}, 3);
-  frames(10);
-  EXPECT_EQ(ram("lives"), 3) << "key 1 starts a game";
-  EXPECT_EQ(score(), 0);
+  startGame(kKey1);
+  EXPECT_EQ(ram("lives"), 3);
 
   const int x0 = ram("player_x");
   hold({kLeft}, 30);
@@ -135,23 +141,50 @@ TEST_F(Demo, ScriptedGameReactsToTheKeys) {
 }
 
 TEST_F(Demo, EveryFrameEndsWithinTheBudget) {
-  // All three kinds of game, to the end of the first and back through the attract screen.
+  // All three kinds of game: the first two played to their end and back to the attract screen.
   frames(60);
-  hold({kKey1}, 2);
-  for (int n = 0; n < 20000 && ram("lives") > 0 && !HasFatalFailure(); n += 40) {
-    hold({kCtrl, (n / 40) % 3 ? kLeft : kRight}, 40);
+  for (std::uint8_t key : {kKey1, kKey2}) {
+    startGame(key);
+    for (int n = 0; n < 30000 && ram("lives") > 0 && !HasFatalFailure(); n += 40) {
+      hold({kCtrl, (n / 40) % 3 ? kLeft : kRight}, 40);
+    }
+    ASSERT_EQ(ram("lives"), 0) << "the game should have ended";
+    frames(400);
+    EXPECT_EQ(playfieldText(machine->board, 8, 6, 13), "NEBULA PATROL") << "the attract screen";
+    EXPECT_GE(bcd("hi_score"), score());
+    EXPECT_GT(bcd("hi_score"), 0);
   }
-  EXPECT_EQ(ram("lives"), 0) << "the first game should have ended";
-  frames(400);
-  hold({kKey2}, 2);
+  startGame(kKey3);
+  EXPECT_EQ(ram("lives"), 9);
   playUntilScored(3000);
-  frames(300);
-  hold({kKey3}, 2);
-  playUntilScored(3000);
+  hold({kCtrl, kUp, kLeft}, 2000);
   EXPECT_LT(worstBusy, Machine::kStepsPerFrame);
   std::printf("demo: at most %d instructions of work in a frame (of %d)\n", worstBusy,
               Machine::kStepsPerFrame);
   RecordProperty("worst_instructions_per_frame", worstBusy);
+}
+
+TEST_F(Demo, SpeedIsSetOnTheAttractScreenAndKeptByReset) {
+  // Lower speeds take more frames per step (about 19 at speed 8, 77 at speed 7), so each press
+  // and each release lasts long enough for a step to see it.
+  frames(20);
+  EXPECT_EQ(ram("speed"), 9);  // from the switch
+  hold({kDown}, 5);
+  frames(60);
+  EXPECT_EQ(ram("speed"), 8);
+  hold({kDown}, 40);
+  frames(160);
+  EXPECT_EQ(ram("speed"), 7);
+  EXPECT_EQ(playfieldText(machine->board, 5, 27, 21), "UP/DOWN SETS SPEED: 7");
+  EXPECT_EQ(ram("pace_reload") + 256 * ram("pace_reload", 1), 127);
+  hold({kUp}, 600);
+  frames(200);
+  EXPECT_EQ(ram("speed"), 8) << "a held key is one press";
+
+  machine->reset(surface);
+  frames(100);
+  EXPECT_EQ(ram("speed"), 8) << "the Reset command keeps the speed chosen";
+  EXPECT_EQ(playfieldText(machine->board, 5, 27, 21), "UP/DOWN SETS SPEED: 8");
 }
 
 #ifdef VORLIX_HAVE_PNG
