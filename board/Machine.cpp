@@ -68,15 +68,9 @@ void Machine::finishStartup() {
   started = true;
 }
 
-// Flattened so that the step, its dispatch and the memory map are one loop body, without a call
-// per instruction.
-[[gnu::flatten]] void Machine::runSteps() {
-  for (int i = 0; i < kStepsPerFrame; ++i) cpu.step6502();
-}
-
 void Machine::runFrame(PictureSurface& surface) {
   if (!started) return;
-  runSteps();
+  cpu.run6502(kStepsPerFrame);  // step6502, 4000 times
   board.memory[0x2000] = 0x80;  // straight into the array, not through write6502
   if (frameCount % frameSkip == 0) board.renderScreen(surface);
   ++frameCount;

@@ -203,7 +203,6 @@ class Machine {
  private:
   bool started = false;
   void finishStartup();
-  void runSteps();  // the frame's 4000 instructions
 };
 
 }  // namespace vorlix

@@ -30,6 +30,7 @@ class Cpu6502 : public CpuState {
   void init6502();                    // seeds the board's generator from the clock
   void init6502(std::uint64_t seed);  // the same with a given seed
   void step6502();
+  void run6502(int steps);  // step6502 `steps` times, with the registers held in host registers
 
   // --- Addressing-mode routines (this file) -----------------------------------------------------
   void implied6502() {}
@@ -230,6 +231,17 @@ template <Bus B>
     cycleCount = 0;
     if ((p & flag::I) == 0) irq6502();
   }
+}
+
+// The registers are char-sized, so every store into them or into memory may alias every other
+// field, and the compiler would write each one back to this object and reload it around every
+// access. A working copy that lives only here keeps them in host registers across the whole
+// batch; the board's handlers see that copy, through the state they are passed, while it runs.
+template <Bus B>
+[[gnu::flatten]] void Cpu6502<B>::run6502(int steps) {
+  Cpu6502 live(*this);
+  for (int i = 0; i < steps; ++i) live.step6502();
+  static_cast<CpuState&>(*this) = live;
 }
 
 // --- Addressing modes: form ea and move pc; the instruction routine does the bus traffic --------

@@ -57,13 +57,35 @@ void BM_Step6502FlatBus(benchmark::State& state) {
   cpu->pc = 0x0200;
 
   for (auto _ : state) {
-    for (int i = 0; i < kStepsPerBatch; ++i) cpu->step6502();
+    cpu->run6502(kStepsPerBatch);  // step6502, kStepsPerBatch times
     benchmark::DoNotOptimize(cpu->a);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kStepsPerBatch);
 }
 BENCHMARK(BM_Step6502FlatBus);
+
+// The same loop with step6502 called from outside, one instruction per call, as a test does: the
+// registers then go back to the object after every instruction.
+void BM_Step6502SingleCalls(benchmark::State& state) {
+  auto bus = std::make_unique<m6502::FlatBus>();
+  for (std::size_t i = 0; i < sizeof kLoop; ++i) bus->memory[0x0200 + i] = kLoop[i];
+  bus->memory[0x30] = 0xF8;
+  bus->memory[0x31] = 0x04;
+  auto cpu = std::make_unique<m6502::Cpu6502<m6502::FlatBus>>(*bus);
+  cpu->init6502(1);
+  cpu->p = 0x34;
+  cpu->sp = 0xFF;
+  cpu->pc = 0x0200;
+
+  for (auto _ : state) {
+    for (int i = 0; i < kStepsPerBatch; ++i) cpu->step6502();
+    benchmark::DoNotOptimize(cpu->a);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kStepsPerBatch);
+}
+BENCHMARK(BM_Step6502SingleCalls);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // A whole program on the flat bus: a loop that walks a table through a (zp),Y pointer and calls a
 // subroutine for each entry, which saves registers on the stack and adds the entry in decimal
 // mode into a two-byte total. Checked by the machine state where the program halts.
+#include <tuple>
+
 #include "CpuTestSupport.h"
 
 namespace m6502::test {
@@ -78,6 +80,42 @@ TEST(WholeProgram, SumsADecimalTableThroughASubroutine) {
   // 10 set-up instructions, 19 per entry, 3 for the terminator; decimal ADC adds no cycle.
   EXPECT_EQ(steps, 108);
   EXPECT_EQ(m.cpu.cycleCount, 347);
+}
+
+// run6502 works on a copy of the registers: it must end in exactly the state, memory and bus
+// traffic of the same number of single steps, interrupts included.
+TEST(WholeProgram, BatchedRunMatchesSingleSteps) {
+  RecordingMachine single;
+  RecordingMachine batched;
+  std::uint32_t noise = 12345;
+  for (std::int32_t i = 0; i < kMemorySize; ++i) {
+    noise = noise * 1103515245u + 12345u;
+    const auto byte = static_cast<std::uint8_t>(noise >> 16);
+    single.at(i) = byte;
+    batched.at(i) = byte;
+  }
+  for (auto* m : {&single, &batched}) {
+    m->setVector(0x7FFC, 0x0400);
+    m->setVector(0x7FFE, 0x0300);
+    m->poke(0x0300, {0xE6, 0x10, 0x40});  // irq and BRK: INC $10 ; RTI
+    m->cpu.reset6502();
+    m->cpu.p = 0x20;  // I clear, so the periodic interrupt is taken
+  }
+
+  for (int batch : {1, 7, 4000, 12000, 333}) {
+    for (int i = 0; i < batch; ++i) single.cpu.step6502();
+    batched.cpu.run6502(batch);
+  }
+
+  const CpuState& s = single.cpu;
+  const CpuState& b = batched.cpu;
+  EXPECT_EQ(std::tie(s.a, s.x, s.y, s.sp, s.p, s.pc, s.ea, s.value, s.sum, s.savedCarry,
+                     s.pointer, s.opcode, s.cycleCount),
+            std::tie(b.a, b.x, b.y, b.sp, b.p, b.pc, b.ea, b.value, b.sum, b.savedCarry,
+                     b.pointer, b.opcode, b.cycleCount));
+  EXPECT_TRUE(single.bus->memory == batched.bus->memory);
+  EXPECT_TRUE(single.bus->log == batched.bus->log);
+  EXPECT_GT(single.bus->log.size(), 1000u);
 }
 
 }  // namespace
