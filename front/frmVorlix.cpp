@@ -23,9 +23,10 @@ constexpr int kClientWidth = 242;  // the client area below the menu bar, in pix
 constexpr int kClientHeight = 261;
 constexpr int kEscape = 27;
 
+// The product name with its middle dot.
 QString productCaption() {
   return QStringLiteral("Vor\u00B7lix");
-}  // a middle dot
+}
 
 double steadySeconds() {
   using Seconds = std::chrono::duration<double>;
@@ -52,7 +53,7 @@ int shiftState(const QKeyEvent& event) {
 
 }  // namespace
 
-frmVorlix::frmVorlix(Hooks given) : hooks(std::move(given)), vorlix(std::make_unique<Machine>()) {
+frmVorlix::frmVorlix(Hooks given) : hooks(std::move(given)), emulator(std::make_unique<Machine>()) {
   if (!hooks.exitProcess) hooks.exitProcess = endProcess;
   if (!hooks.clock) hooks.clock = steadySeconds;
 
@@ -128,7 +129,7 @@ void frmVorlix::Form_Load() {
   pumpEvents();  // draws the window before the slow start-up; a Reset here is ignored
   if (state == LoopState::Ended) return;
 
-  const StartupReport report = vorlix->initMachine(".", [this](bool busy) {
+  const StartupReport report = emulator->initMachine(".", [this](bool busy) {
     if (busy) {
       setCursor(Qt::WaitCursor);
     } else {
@@ -139,7 +140,7 @@ void frmVorlix::Form_Load() {
     showStartupFault(report);
     return;
   }
-  vorlix->reset6502();
+  emulator->reset6502();
   runLoop();
 }
 
@@ -155,9 +156,9 @@ void frmVorlix::runLoop() {
 void frmVorlix::runFrames() {
   std::int64_t tally = 0;
   double accumulated = 0.0;
-  while (vorlix->board.keyState[kEscape] == 0) {
+  while (emulator->board.keyState[kEscape] == 0) {
     const double frameStart = hooks.clock();
-    vorlix->runFrame(*picScreen);
+    emulator->runFrame(*picScreen);
     accumulated += hooks.clock() - frameStart;
     ++tally;
     // A clock too coarse to see the first frames leaves the caption as it was.
@@ -176,7 +177,7 @@ void frmVorlix::pumpEvents() {
 void frmVorlix::mnuFileReset_Click() {
   // While the ROM images are loading there is no machine to reset yet.
   if (state == LoopState::Starting || state == LoopState::Ended) return;
-  vorlix->reset(*picScreen);
+  emulator->reset(*picScreen);
   if (state == LoopState::Running) {
     newRunRequested = true;  // the loop starts the new run once the pump returns
   } else {
@@ -214,7 +215,7 @@ void frmVorlix::setFrameSkip(std::int32_t skip) {
   mnuFrameSkip1->setChecked(skip == 1);
   mnuFrameSkip2->setChecked(skip == 2);
   mnuFrameSkip3->setChecked(skip == 3);
-  vorlix->frameSkip = skip;
+  emulator->frameSkip = skip;
 }
 
 void frmVorlix::mnuFrameSkip1_Click() {
@@ -246,11 +247,11 @@ void frmVorlix::mnuHelpAbout_Click() {
 // --- Keyboard ------------------------------------------------------------------------------------
 
 void frmVorlix::Form_KeyDown(int keyCode, int) {
-  if (keyCode >= 0 && keyCode <= 255) vorlix->board.keyState[keyCode] = 1;
+  if (keyCode >= 0 && keyCode <= 255) emulator->board.keyState[keyCode] = 1;
 }
 
 void frmVorlix::Form_KeyUp(int keyCode, int) {
-  if (keyCode >= 0 && keyCode <= 255) vorlix->board.keyState[keyCode] = 0;
+  if (keyCode >= 0 && keyCode <= 255) emulator->board.keyState[keyCode] = 0;
 }
 
 void frmVorlix::picScreen_KeyDown(int keyCode, int) {

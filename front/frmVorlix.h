@@ -49,7 +49,7 @@ class frmVorlix : public QMainWindow {
   void picScreen_KeyDown(int keyCode, int shift);
   void picScreen_KeyUp(int keyCode, int shift);
 
-  Machine& machine() { return *vorlix; }
+  Machine& machine() { return *emulator; }
   PictureBox* picture() const { return picScreen; }
 
   static QString aboutText();
@@ -77,7 +77,7 @@ class frmVorlix : public QMainWindow {
   void showStartupFault(const StartupReport& report);
 
   Hooks hooks;
-  std::unique_ptr<Machine> vorlix;
+  std::unique_ptr<Machine> emulator;  // the board and its processor
   LoopState state = LoopState::Starting;
   bool newRunRequested = false;  // set by Reset inside the pump; the loop starts the new run
 
