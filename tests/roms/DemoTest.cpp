@@ -20,8 +20,8 @@
 namespace vorlix::test {
 namespace {
 
-constexpr std::uint8_t kCtrl = 17, kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kKey1 = 49, kKey2 = 50,
-                       kKey3 = 51;
+constexpr std::uint8_t kCtrl = 17, kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kKey1 = 49,
+                       kKey2 = 50, kKey3 = 51;
 
 class Demo : public ::testing::Test {
  protected:
@@ -90,7 +90,8 @@ class Demo : public ::testing::Test {
   }
   bool mirroredSpriteOnScreen() const {
     for (int j = 0; j < 16; ++j) {
-      if ((machine->board.memory[kSpriteCode + j] & 0x80) && machine->board.memory[kSpriteQ + j] < 248) {
+      if ((machine->board.memory[kSpriteCode + j] & 0x80) &&
+          machine->board.memory[kSpriteQ + j] < 248) {
         return true;
       }
     }

@@ -115,7 +115,8 @@ TEST_P(GfxMalformed, IsRefusedWithFileAndLine) {
   // Line 1 always draws tile 64, so that duplicates have something to collide with.
   const std::string text = std::string("tile 64 first\n") + std::string(8, '.') + "\n" +
                            "........\n........\n........\n........\n........\n........\n"
-                           "........\n" + GetParam().text;
+                           "........\n" +
+                           GetParam().text;
   EXPECT_EQ(gfx::parseDrawing(text, "art.gfx", sheet), std::string(GetParam().error));
 }
 
@@ -132,23 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"tile x1\n", "art.gfx:10: tile number 'x1' is not 0 to 255"},
         Malformed{"sprite 3\n",
                   "art.gfx:10: sprite 3: a sprite starts at an even tile in 0 to 62 or 128 to 190"},
-        Malformed{"sprite 64\n",
-                  "art.gfx:10: sprite 64: a sprite starts at an even tile in 0 to 62 or 128 to 190"},
+        Malformed{
+            "sprite 64\n",
+            "art.gfx:10: sprite 64: a sprite starts at an even tile in 0 to 62 or 128 to 190"},
         Malformed{"tile 0x40\n", "art.gfx:10: tile 64 is already drawn at art.gfx:1"},
         Malformed{"tile 70 first\n", "art.gfx:10: name 'first' is already used"},
         Malformed{"tile 70 2nd\n", "art.gfx:10: name '2nd' is not an identifier"},
         Malformed{"tile 70\n........\n.......\n", "art.gfx:12: row 1 has 7 pixels, 8 expected"},
         Malformed{"sprite 0\n................\n........\n",
                   "art.gfx:12: row 1 has 8 pixels, 16 expected"},
-        Malformed{"tile 70\n...4....\n", "art.gfx:11: pixel '4' in row 0 is not '.', '0', '1', '2' or '3'"},
+        Malformed{"tile 70\n...4....\n",
+                  "art.gfx:11: pixel '4' in row 0 is not '.', '0', '1', '2' or '3'"},
         Malformed{"tile 70\n........ x\n", "art.gfx:11: unexpected text after the pixels of row 0"},
         Malformed{"tile 70\n........\n\n", "art.gfx:12: row 1 has 0 pixels, 8 expected"},
-        Malformed{"tile 70\n........\n........\n", "art.gfx:12: drawing of tile 70 ends after 2 of 8 rows"}));
+        Malformed{"tile 70\n........\n........\n",
+                  "art.gfx:12: drawing of tile 70 ends after 2 of 8 rows"}));
 
 TEST(GfxDrawing, AcceptsCommentsAndBothZeroes) {
   gfx::Sheet sheet;
-  const std::string text = "# heading\n\ntile 200 ring  # a ring\n" + std::string("0123.321 # row 0\n") +
-                           kRows7;
+  const std::string text =
+      "# heading\n\ntile 200 ring  # a ring\n" + std::string("0123.321 # row 0\n") + kRows7;
   ASSERT_EQ(gfx::parseDrawing(text, "ok.gfx", sheet), std::nullopt);
   EXPECT_EQ(sheet.pixels[200][0][1], 1);
   EXPECT_EQ(sheet.pixels[200][0][3], 3);

@@ -82,7 +82,8 @@ inline std::unique_ptr<Machine> startMachine(const std::filesystem::path& folder
 inline std::string playfieldText(const Board& board, int column, int row, int length) {
   std::string text;
   for (int u = column; u < column + length && u < 30; ++u) {
-    const std::uint8_t code = board.memory[static_cast<std::size_t>(kPlayfield + 32 * u + 31 - row)];
+    const std::uint8_t code =
+        board.memory[static_cast<std::size_t>(kPlayfield + 32 * u + 31 - row)];
     text += static_cast<char>((code & 0x3F) + 0x20);
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();

@@ -47,7 +47,9 @@ std::optional<int> parseNumber(std::string_view s) {
   return n;
 }
 
-bool isSpriteTile(int t) { return t % 2 == 0 && ((t >= 0 && t <= 62) || (t >= 128 && t <= 190)); }
+bool isSpriteTile(int t) {
+  return t % 2 == 0 && ((t >= 0 && t <= 62) || (t >= 128 && t <= 190));
+}
 
 struct Lines {
   std::string_view text;
@@ -80,8 +82,8 @@ std::optional<std::string> parseDrawing(std::string_view text, const std::string
     std::vector<std::string_view> w = words(body.substr(0, body.find('#')));
     bool sprite = w[0] == "sprite";
     if (!sprite && w[0] != "tile") {
-      return fail("expected 'tile <n> [name]' or 'sprite <n> [name]', found '" +
-                  std::string(w[0]) + "'");
+      return fail("expected 'tile <n> [name]' or 'sprite <n> [name]', found '" + std::string(w[0]) +
+                  "'");
     }
     if (w.size() < 2 || w.size() > 3) {
       return fail("expected '" + std::string(w[0]) + " <n> [name]'");

@@ -36,7 +36,7 @@ struct Sheet {
 };
 
 // Reads one drawing file's text into sheet. Returns an error "file:line: message" and leaves the
-// sheet in an unspecified state on the first malformed line.
+// sheet partly filled at the first malformed line.
 std::optional<std::string> parseDrawing(std::string_view text, const std::string& fileName,
                                         Sheet& sheet);
 
