@@ -508,6 +508,33 @@ check_irq_mask:
         jne fail
         rts
 
+; The interrupt comes after 8000 counted cycles at this board's figures: LDA zero page 3, a
+; branch 2 (3 taken), ADC immediate 3 and one more in binary mode, INX 2. A loop of 14 cycles
+; runs about 571 times until then (a stock 65C02's figures would give about 666).
+check_cycles:
+        stz irq_count
+        ldx #0
+        ldy #0
+        clc
+        lda #0
+        sta CLEAR_COUNT_W       ; the count starts at 0 after this store
+        cli                     ; 2
+@loop:  lda irq_count           ; 3
+        bne @done               ; 2
+        adc #0                  ; 3 + 1
+        inx                     ; 2
+        bne @loop               ; 3; every 256 rounds 2 + INY 2 + BRA 3
+        iny
+        bra @loop
+@done:  sei
+        cpy #2                  ; rounds = 256 * Y + X: 565 to 577
+        jne fail
+        cpx #565 - 512
+        jcc fail
+        cpx #577 - 512 + 1
+        jcs fail
+        rts
+
 ; With no key held: the key bits read 1, and 0x2000 returns its stored low bits.
 check_ports:
         lda PORT_IN0
@@ -656,13 +683,14 @@ rom_copy:       .byte $5A, $C3, $81, $7E, $3C, $E7
 check_routines:
         .word check_adc, check_sbc, check_decimal, check_logic, check_bit, check_tsb_trb
         .word check_shifts, check_stack, check_jsr, check_brk, check_irq, check_counter
-        .word check_irq_mask, check_ports, check_random, check_rom_write, check_mirror
-        .word check_addressing
+        .word check_irq_mask, check_cycles, check_ports, check_random, check_rom_write
+        .word check_mirror, check_addressing
 N_CHECKS = (* - check_routines) / 2
 
 check_names:
         .word n_adc, n_sbc, n_decimal, n_logic, n_bit, n_tsb, n_shifts, n_stack, n_jsr
-        .word n_brk, n_irq, n_counter, n_mask, n_ports, n_random, n_rom, n_mirror, n_addr
+        .word n_brk, n_irq, n_counter, n_mask, n_cycles, n_ports, n_random, n_rom, n_mirror
+        .word n_addr
 n_adc:          .byte "ADC BINARY", 0
 n_sbc:          .byte "SBC BINARY", 0
 n_decimal:      .byte "DECIMAL MODE", 0
@@ -676,6 +704,7 @@ n_brk:          .byte "BRK RTI", 0
 n_irq:          .byte "INTERRUPT", 0
 n_counter:      .byte "COUNTER CLEAR", 0
 n_mask:         .byte "INTERRUPT MASK", 0
+n_cycles:       .byte "CYCLE COUNT", 0
 n_ports:        .byte "INPUT PORTS", 0
 n_random:       .byte "RANDOM BLOCKS", 0
 n_rom:          .byte "ROM WRITE", 0

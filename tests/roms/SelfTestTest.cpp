@@ -41,13 +41,13 @@ TEST_F(SelfTest, PassesOnTheBoard) {
   EXPECT_EQ(playfieldText(machine->board, kResultColumn, kResultRow, 20), "PASS");
   // Every check is listed with its mark.
   EXPECT_EQ(playfieldText(machine->board, kResultColumn, 4, 22), "ADC BINARY        OK");
-  EXPECT_EQ(playfieldText(machine->board, kResultColumn, 21, 22), "ADDRESSING        OK");
+  EXPECT_EQ(playfieldText(machine->board, kResultColumn, 22, 22), "ADDRESSING        OK");
 }
 
 TEST_F(SelfTest, AHeldKeyFailsTheInputPorts) {
   machine->board.keyState[39] = 1;  // right arrow
   EXPECT_EQ(runSelfTest(machine->cpu, machine->board, labels["finished"]), "INPUT PORTS");
-  EXPECT_EQ(playfieldText(machine->board, kResultColumn, 4 + 13, 22), "INPUT PORTS       FAIL");
+  EXPECT_EQ(playfieldText(machine->board, kResultColumn, 4 + 14, 22), "INPUT PORTS       FAIL");
 }
 
 // A board with one rule of its memory map broken, for the self-test to catch.
