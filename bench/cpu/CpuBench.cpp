@@ -45,16 +45,26 @@ constexpr std::uint8_t kLoop[] = {
 
 constexpr int kStepsPerBatch = 4000;  // one frame's worth
 
+// The loop at 0x0200 on a fresh flat bus, interrupts masked as after reset.
+struct LoopMachine {
+  std::unique_ptr<m6502::FlatBus> bus = std::make_unique<m6502::FlatBus>();
+  std::unique_ptr<m6502::Cpu6502<m6502::FlatBus>> cpu =
+      std::make_unique<m6502::Cpu6502<m6502::FlatBus>>(*bus);
+
+  LoopMachine() {
+    for (std::size_t i = 0; i < sizeof kLoop; ++i) bus->memory[0x0200 + i] = kLoop[i];
+    bus->memory[0x30] = 0xF8;  // (zp),Y pointer 0x04F8: crosses a page as Y runs
+    bus->memory[0x31] = 0x04;
+    cpu->init6502(1);
+    cpu->p = 0x34;  // I set, as after reset
+    cpu->sp = 0xFF;
+    cpu->pc = 0x0200;
+  }
+};
+
 void BM_Step6502FlatBus(benchmark::State& state) {
-  auto bus = std::make_unique<m6502::FlatBus>();
-  for (std::size_t i = 0; i < sizeof kLoop; ++i) bus->memory[0x0200 + i] = kLoop[i];
-  bus->memory[0x30] = 0xF8;  // (zp),Y pointer 0x04F8: crosses a page as Y runs
-  bus->memory[0x31] = 0x04;
-  auto cpu = std::make_unique<m6502::Cpu6502<m6502::FlatBus>>(*bus);
-  cpu->init6502(1);
-  cpu->p = 0x34;  // I set, as after reset
-  cpu->sp = 0xFF;
-  cpu->pc = 0x0200;
+  LoopMachine m;
+  auto& cpu = m.cpu;
 
   for (auto _ : state) {
     cpu->run6502(kStepsPerBatch);  // step6502, kStepsPerBatch times
@@ -68,15 +78,8 @@ BENCHMARK(BM_Step6502FlatBus);
 // The same loop with step6502 called from outside, one instruction per call, as a test does: the
 // registers then go back to the object after every instruction.
 void BM_Step6502SingleCalls(benchmark::State& state) {
-  auto bus = std::make_unique<m6502::FlatBus>();
-  for (std::size_t i = 0; i < sizeof kLoop; ++i) bus->memory[0x0200 + i] = kLoop[i];
-  bus->memory[0x30] = 0xF8;
-  bus->memory[0x31] = 0x04;
-  auto cpu = std::make_unique<m6502::Cpu6502<m6502::FlatBus>>(*bus);
-  cpu->init6502(1);
-  cpu->p = 0x34;
-  cpu->sp = 0xFF;
-  cpu->pc = 0x0200;
+  LoopMachine m;
+  auto& cpu = m.cpu;
 
   for (auto _ : state) {
     for (int i = 0; i < kStepsPerBatch; ++i) cpu->step6502();

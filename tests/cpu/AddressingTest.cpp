@@ -43,9 +43,7 @@ class EffectiveAddress : public testing::TestWithParam<EaCase> {};
 TEST_P(EffectiveAddress, FollowsTheModesWrapRule) {
   const EaCase& t = GetParam();
   FlatMachine m;
-  for (std::size_t i = 0; i < t.code.size(); ++i)
-    m.at(kCode + static_cast<std::int32_t>(i)) = t.code[i];
-  m.cpu.pc = kCode;
+  m.load(kCode, t.code);
   m.poke(0x00FF, {0x34, 0x12});  // pointer across the end of page zero
   m.at(0x0000) = 0x56;           // what a wrapped high byte would read
   m.poke(0x0020, {0xF0, 0xFF});  // (zp),Y base 0xFFF0
@@ -132,9 +130,7 @@ class BusPath : public testing::TestWithParam<PathCase> {};
 TEST_P(BusPath, GoesThroughTheHandlersOnlyWhereItShould) {
   const PathCase& t = GetParam();
   RecordingMachine m;
-  for (std::size_t i = 0; i < t.code.size(); ++i)
-    m.at(kCode + static_cast<std::int32_t>(i)) = t.code[i];
-  m.cpu.pc = kCode;
+  m.load(kCode, t.code);
   m.poke(0x40, {0x34, 0x12, 0x00});
   m.cpu.x = 1, m.cpu.y = 2, m.cpu.sp = 0xFF;
   m.step();

@@ -259,9 +259,7 @@ TEST(Jump, ThreeModesAndTheirCycles) {
   };
   for (const Case& t : cases) {
     FlatMachine m;
-    for (std::size_t i = 0; i < t.code.size(); ++i)
-      m.at(0x0300 + static_cast<std::int32_t>(i)) = t.code[i];
-    m.cpu.pc = 0x0300;
+    m.load(0x0300, t.code);
     m.setVector(0x2000, 0x2BCD);
     m.setVector(0x4010, 0x3EF0);
     m.cpu.x = t.x;

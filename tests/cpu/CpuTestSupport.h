@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "FlatBus.h"
@@ -72,6 +73,9 @@ struct Machine {
 
   // Places bytes at an address and points pc at them.
   void load(std::int32_t address, std::initializer_list<std::uint8_t> bytes) {
+    load(address, std::span<const std::uint8_t>(bytes.begin(), bytes.size()));
+  }
+  void load(std::int32_t address, std::span<const std::uint8_t> bytes) {
     std::int32_t i = address;
     for (auto b : bytes) at(i++) = b;
     cpu.pc = address;

@@ -86,9 +86,7 @@ class FlagRules : public testing::TestWithParam<FlagCase> {};
 TEST_P(FlagRules, GiveTheResultFlagsAndCycles) {
   const FlagCase& t = GetParam();
   FlatMachine m;
-  for (std::size_t i = 0; i < t.code.size(); ++i)
-    m.at(kCode + static_cast<std::int32_t>(i)) = t.code[i];
-  m.cpu.pc = kCode;
+  m.load(kCode, t.code);
   m.at(kZp) = t.m;
   auto& c = m.cpu;
   c.a = t.a, c.x = t.x, c.y = t.y, c.p = t.p, c.sp = 0x80;
