@@ -167,6 +167,13 @@ class Board {
 
 static_assert(m6502::Bus<Board>);
 
+}  // namespace vorlix
+
+// The core over the board is compiled once, in BoardCpu.cpp.
+extern template class m6502::Cpu6502<vorlix::Board>;
+
+namespace vorlix {
+
 // --- Machine (Machine.cpp) -----------------------------------------------------------------------
 
 // The board and its processor, started from a ROM folder and run frame by frame. A few hundred

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "CpuState.h"
+#include "m6502.h"
 
 namespace m6502 {
 
@@ -21,5 +21,8 @@ struct FlatBus {
 };
 
 static_assert(Bus<FlatBus>);
+
+// Compiled once, in FlatBus.cpp.
+extern template class Cpu6502<FlatBus>;
 
 }  // namespace m6502

@@ -193,10 +193,8 @@ void Cpu6502<B>::init6502(std::uint64_t seed) {
 
 // --- The instruction step -----------------------------------------------------------------------
 
-// flatten: every routine and mode is inlined into the dispatch, so that an instruction costs no
-// calls and the compiler can keep its working values in registers for the whole step.
 template <Bus B>
-[[gnu::flatten]] void Cpu6502<B>::step6502() {
+void Cpu6502<B>::step6502() {
   // pc leaves the array only through a branch taken below address 0 or a run far past 0xFFFF.
   // Such a fetch wraps pc into the 16-bit address space, as the processor's own 16 address lines
   // would; any pc inside the array is fetched from unchanged.
@@ -237,6 +235,11 @@ template <Bus B>
 // field, and the compiler would write each one back to this object and reload it around every
 // access. A working copy that lives only here keeps them in host registers across the whole
 // batch; the board's handlers see that copy, through the state they are passed, while it runs.
+// flatten inlines the step, its routines and modes and the bus handlers into this loop. It pays
+// here: about 1.5x the instructions per second on the flat bus and 1.8x the machine's frames per
+// second (medians of 5 of vorlix_cpu_bench BM_Step6502FlatBus and vorlix_board_bench
+// MachineFrames/frameSkip:3, against the same build without it). On step6502 alone it gained
+// nothing measurable (BM_Step6502SingleCalls) and cost compile time for every bus.
 template <Bus B>
 [[gnu::flatten]] void Cpu6502<B>::run6502(int steps) {
   Cpu6502 live(*this);

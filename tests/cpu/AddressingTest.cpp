@@ -2,7 +2,7 @@
 // which straight to the array, and what happens when pc leaves the array.
 #include <random>
 
-#include "CpuTestSupport.h"
+#include "CpuRig.h"
 
 namespace m6502::test {
 namespace {
@@ -42,7 +42,7 @@ class EffectiveAddress : public testing::TestWithParam<EaCase> {};
 
 TEST_P(EffectiveAddress, FollowsTheModesWrapRule) {
   const EaCase& t = GetParam();
-  FlatMachine m;
+  FlatRig m;
   m.load(kCode, t.code);
   m.poke(0x00FF, {0x34, 0x12});  // pointer across the end of page zero
   m.at(0x0000) = 0x56;           // what a wrapped high byte would read
@@ -61,7 +61,7 @@ TEST_P(EffectiveAddress, FollowsTheModesWrapRule) {
 INSTANTIATE_TEST_SUITE_P(Modes, EffectiveAddress, testing::ValuesIn(kEaCases));
 
 TEST(EffectiveAddress, IndexedStoreLandsAboveTheSixteenBitSpace) {
-  FlatMachine m;
+  FlatRig m;
   m.load(kCode, {0x9D, 0xFF, 0xFF});  // STA $FFFF,X with X = 0xFF
   m.cpu.a = 0xA5;
   m.cpu.x = 0xFF;
@@ -71,7 +71,7 @@ TEST(EffectiveAddress, IndexedStoreLandsAboveTheSixteenBitSpace) {
 }
 
 TEST(EffectiveAddress, IndAbsXLeavesPcOnTheOperandUntilJmpTakesIt) {
-  FlatMachine m;
+  FlatRig m;
   m.load(kCode, {0x7C, 0x00, 0x60});
   m.setVector(0x6004, 0x1357);
   m.cpu.x = 0x04;
@@ -129,7 +129,7 @@ class BusPath : public testing::TestWithParam<PathCase> {};
 
 TEST_P(BusPath, GoesThroughTheHandlersOnlyWhereItShould) {
   const PathCase& t = GetParam();
-  RecordingMachine m;
+  RecordingRig m;
   m.load(kCode, t.code);
   m.poke(0x40, {0x34, 0x12, 0x00});
   m.cpu.x = 1, m.cpu.y = 2, m.cpu.sp = 0xFF;
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Accesses, BusPath, testing::ValuesIn(kPaths));
 // Straight accesses see the array itself, where the bus would mirror: fetch, operand bytes,
 // pointers and pulls above 0x7FFF read the upper part of the array.
 TEST(BusPath, StraightReadsAreNotMirrored) {
-  RecordingMachine m;
+  RecordingRig m;
   m.load(0x8000, {0xAD, 0x00, 0x90});  // LDA $9000, fetched from the array at 0x8000
   m.at(0x0000) = 0xEA;                 // what the mirror would fetch instead
   m.at(0x9000) = 0x11;                 // never seen: the load goes through the bus
@@ -158,7 +158,7 @@ TEST(BusPath, StraightReadsAreNotMirrored) {
 // A fetch wraps an out-of-range pc to its low 16 bits; every pc inside the array, 0x10000 and up
 // included, is fetched as it is.
 TEST(PcOutOfRange, BranchBelowZeroWrapsAtTheNextFetch) {
-  FlatMachine m;
+  FlatRig m;
   m.load(0x0000, {0xD0, 0xFC});  // BNE -4 from 0x0002
   m.poke(0xFFFE, {0xA9, 0x77});  // LDA #$77
   m.cpu.p = 0x20;
@@ -170,7 +170,7 @@ TEST(PcOutOfRange, BranchBelowZeroWrapsAtTheNextFetch) {
 }
 
 TEST(PcOutOfRange, RunPastTheEndReadsOperandsAsZeroAndWraps) {
-  FlatMachine m;
+  FlatRig m;
   constexpr std::int32_t last = kMemorySize - 1;  // 131744
   m.at(last) = 0xAD;  // LDA abs, operands in the two bytes after the address space
   m.at(0x0000) = 0x3C;
@@ -186,7 +186,7 @@ TEST(PcOutOfRange, RunPastTheEndReadsOperandsAsZeroAndWraps) {
 }
 
 TEST(PcOutOfRange, PcInsideTheArrayAboveFFFFIsNotWrapped) {
-  FlatMachine m;
+  FlatRig m;
   m.load(0x10005, {0xE8});  // INX
   m.at(0x0005) = 0xC8;      // INY, what a wrapped fetch would run
   m.step();
@@ -205,7 +205,7 @@ TEST(PcOutOfRange, PcInsideTheArrayAboveFFFFIsNotWrapped) {
 TEST(PcOutOfRange, ArbitraryCodeStaysInBounds) {
   for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
     std::mt19937 rng(seed);
-    FlatMachine m;
+    FlatRig m;
     for (std::int32_t i = 0; i < kMemorySize; ++i) m.at(i) = static_cast<std::uint8_t>(rng());
     m.cpu.pc = static_cast<std::int32_t>(rng() % kMemorySize);
     m.cpu.sp = static_cast<std::uint8_t>(rng());

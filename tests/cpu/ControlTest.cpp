@@ -1,6 +1,6 @@
 // Flow of control and the processor's own state: the stack, reset, interrupt entry, BRK/RTI,
 // JSR/RTS, branches and jumps, the periodic interrupt check and the extra cycles.
-#include "CpuTestSupport.h"
+#include "CpuRig.h"
 
 namespace m6502::test {
 namespace {
@@ -19,7 +19,7 @@ TEST(Stack, PushesAndPullsWrapWithinPageOne) {
                         Case{0x48, 0xFF, 0x01FF, 0xFE},     // PHA at FF
                         Case{0xDA, 0x00, 0x0100, 0xFF},     // PHX
                         Case{0x5A, 0x00, 0x0100, 0xFF}}) {  // PHY
-    FlatMachine m;
+    FlatRig m;
     m.load(0x0300, {t.opcode});
     m.cpu.a = m.cpu.x = m.cpu.y = 0x5C;
     m.cpu.sp = t.sp;
@@ -28,7 +28,7 @@ TEST(Stack, PushesAndPullsWrapWithinPageOne) {
     EXPECT_EQ(m.cpu.sp, t.spOut);
   }
   for (std::uint8_t opcode : {std::uint8_t{0x68}, std::uint8_t{0xFA}, std::uint8_t{0x7A}}) {
-    FlatMachine m;  // PLA, PLX, PLY at FF read 0x0100
+    FlatRig m;  // PLA, PLX, PLY at FF read 0x0100
     m.load(0x0300, {opcode});
     m.at(0x0100) = 0x9E;
     m.cpu.sp = 0xFF;
@@ -39,7 +39,7 @@ TEST(Stack, PushesAndPullsWrapWithinPageOne) {
 }
 
 TEST(Stack, RegistersComeBackAcrossNestedPushes) {
-  FlatMachine m;
+  FlatRig m;
   // PHX PHA PHY PHP ; PLP PLY PLA PLX, around sp = 0x01 so the stack wraps
   m.load(0x0300,
          {0xDA, 0x48, 0x5A, 0x08, 0xA2, 0x00, 0xA9, 0x00, 0xA0, 0x00, 0x28, 0x7A, 0x68, 0xFA});
@@ -60,7 +60,7 @@ TEST(Stack, PlpForcesBitFiveAndPhpPushesBitsAsTheyAre) {
     std::uint8_t pulled, p;
   };
   for (const Case& t : {Case{0x00, 0x20}, Case{0xFF, 0xFF}, Case{0x08, 0x28}}) {
-    FlatMachine m;
+    FlatRig m;
     m.load(0x0300, {0x28, 0x08});  // PLP ; PHP
     m.at(0x01FF) = t.pulled;
     m.cpu.sp = 0xFE;
@@ -69,7 +69,7 @@ TEST(Stack, PlpForcesBitFiveAndPhpPushesBitsAsTheyAre) {
     m.step();
     EXPECT_EQ(m.at(0x01FF), t.p);  // B not forced on by PHP
   }
-  FlatMachine m;
+  FlatRig m;
   m.setVector(0x7FFC, 0x0300);
   m.at(0x0300) = 0x08;
   m.cpu.reset6502();
@@ -80,7 +80,7 @@ TEST(Stack, PlpForcesBitFiveAndPhpPushesBitsAsTheyAre) {
 // --- Reset and interrupt entry ----------------------------------------------------------------
 
 TEST(Reset, LoadsRegistersAndTheVectorAndKeepsEverythingElse) {
-  RecordingMachine m;
+  RecordingRig m;
   m.setVector(0x7FFC, 0x5000);
   m.at(0x1234) = 0x77;
   auto& c = m.cpu;
@@ -117,7 +117,7 @@ TEST(Interrupt, PushesPcAndStatusThroughTheBusAndTakesTheVector) {
        {Case{0x7012, 0x30, 0xFF, 0x01FF, 0x01FE, 0x01FD, 0x34},
         Case{0x7012, 0x38, 0x01, 0x0101, 0x0100, 0x01FF, 0x3C},      // wraps; D kept
         Case{0x10005, 0xC3, 0x80, 0x0180, 0x017F, 0x017E, 0xC7}}) {  // pc past 0xFFFF
-    RecordingMachine m;
+    RecordingRig m;
     m.setVector(0x7FFE, kIrqTarget);
     auto& c = m.cpu;
     c.pc = t.pc, c.p = t.p, c.sp = t.sp, c.cycleCount = 123;
@@ -135,7 +135,7 @@ TEST(Interrupt, PushesPcAndStatusThroughTheBusAndTakesTheVector) {
 }
 
 TEST(Interrupt, BrkPushesPcPlusTwoAndRtiReturnsThere) {
-  RecordingMachine m;
+  RecordingRig m;
   m.setVector(0x7FFE, kIrqTarget);
   m.load(0x5000, {0x00, 0xEA});  // BRK and its skipped byte
   m.at(kIrqTarget) = 0x40;       // RTI
@@ -161,7 +161,7 @@ TEST(Interrupt, RtiForcesBitFiveAndKeepsTheRest) {
     std::uint8_t pulled, p;
   };
   for (const Case& t : {Case{0x00, 0x20}, Case{0xCF, 0xEF}}) {
-    FlatMachine m;
+    FlatRig m;
     m.load(0x0300, {0x40});
     m.poke(0x01FD, {t.pulled, 0x34, 0x12});
     m.cpu.sp = 0xFC;
@@ -174,7 +174,7 @@ TEST(Interrupt, RtiForcesBitFiveAndKeepsTheRest) {
 // --- Subroutines -----------------------------------------------------------------------------
 
 TEST(Subroutine, JsrPushesReturnMinusOneAndRtsAddsOne) {
-  RecordingMachine m;
+  RecordingRig m;
   m.load(0x6000, {0x20, 0x23, 0x71});  // JSR $7123
   m.at(0x7123) = 0x60;                 // RTS
   m.cpu.sp = 0xFF;
@@ -191,7 +191,7 @@ TEST(Subroutine, JsrPushesReturnMinusOneAndRtsAddsOne) {
 }
 
 TEST(Subroutine, RtsPullsAcrossTheStackWrap) {
-  FlatMachine m;
+  FlatRig m;
   m.load(0x0300, {0x60});
   m.at(0x01FF) = 0x05;  // low
   m.at(0x0100) = 0x80;  // high
@@ -213,7 +213,7 @@ TEST(Branch, EachTestsItsFlagAndATakenBranchCostsOneMore) {
                         {0xD0, flag::Z, false}, {0xF0, flag::Z, true}};
   for (const Case& t : cases) {
     for (bool set : {false, true}) {
-      FlatMachine m;
+      FlatRig m;
       m.load(0x50F0, {t.opcode, 0x20});  // crosses into page 0x51 when taken
       m.cpu.p = static_cast<std::uint8_t>(set ? 0x20 | t.flag : 0xFF & ~t.flag);
       const std::uint8_t p = m.cpu.p;
@@ -236,7 +236,7 @@ TEST(Branch, DisplacementIsSignedAndBraAlwaysTakesThreeCycles) {
   for (const Case& t : {Case{0xD0, 0xFE, -2, 0x5000},  // BNE onto itself
                         Case{0xD0, 0x80, -128, 0x4F82}, Case{0xD0, 0x7F, 127, 0x5081},
                         Case{0x80, 0x00, 0, 0x5002}, Case{0x80, 0xFC, -4, 0x4FFE}}) {
-    FlatMachine m;
+    FlatRig m;
     m.load(0x5000, {t.opcode, t.d});
     m.cpu.p = 0x20;
     EXPECT_EQ(m.step(), 3);
@@ -258,7 +258,7 @@ TEST(Jump, ThreeModesAndTheirCycles) {
       {{0x7C, 0x00, 0x40}, 0x10, 6, 0x3EF0},  // JMP ($4000,X): pointer 0x4010
   };
   for (const Case& t : cases) {
-    FlatMachine m;
+    FlatRig m;
     m.load(0x0300, t.code);
     m.setVector(0x2000, 0x2BCD);
     m.setVector(0x4010, 0x3EF0);
@@ -294,7 +294,7 @@ class PeriodicInterrupt : public testing::TestWithParam<IrqCase> {};
 
 TEST_P(PeriodicInterrupt, IsCheckedAfterTheInstruction) {
   const IrqCase& t = GetParam();
-  FlatMachine m;
+  FlatRig m;
   m.setVector(0x7FFE, kIrqTarget);
   m.load(0x0300, {t.opcode, 0x00, 0x12});
   m.cpu.p = t.p;
@@ -317,7 +317,7 @@ TEST_P(PeriodicInterrupt, IsCheckedAfterTheInstruction) {
 INSTANTIATE_TEST_SUITE_P(At8000Cycles, PeriodicInterrupt, testing::ValuesIn(kIrqCases));
 
 TEST(PeriodicInterruptDropped, IsNotHeldPendingAndTheNextComesAfterAnother8000) {
-  FlatMachine m;
+  FlatRig m;
   m.setVector(0x7FFE, kIrqTarget);
   for (std::int32_t i = 0x0300; i < 0x4000; ++i) m.at(i) = 0xEA;
   m.at(0x0301) = 0x58;  // CLI right after the dropped request
@@ -336,7 +336,7 @@ TEST(PeriodicInterruptDropped, IsNotHeldPendingAndTheNextComesAfterAnother8000) 
 }
 
 TEST(PeriodicInterrupt, AStoreThatClearsTheCounterPreventsIt) {
-  RecordingMachine m;
+  RecordingRig m;
   m.load(0x0300, {0x8D, 0x00, 0x26});  // STA $2600
   m.cpu.p = 0x20;
   m.cpu.cycleCount = 7999;
@@ -358,7 +358,7 @@ TEST(PageRule, OnlyTheSevenIndirectYReadsPayForAPageCrossing) {
       {0x20F0, 0x20, 0x2110, true}, {0x2010, 0x20, 0x2030, false}, {0xFFF0, 0x20, 0x10010, true}};
   for (const Case& b : bases) {
     for (int op = 0x11; op <= 0xF1; op += 0x20) {
-      FlatMachine m;
+      FlatRig m;
       m.load(0x0300, {static_cast<std::uint8_t>(op), 0x40});
       m.setVector(0x40, b.base);
       m.cpu.y = b.y;
@@ -369,7 +369,7 @@ TEST(PageRule, OnlyTheSevenIndirectYReadsPayForAPageCrossing) {
     }
   }
   // The indexed absolute modes never add a cycle.
-  FlatMachine m;
+  FlatRig m;
   m.load(0x0300, {0xBD, 0xF0, 0x10, 0xB9, 0xF0, 0x10, 0x9D, 0xF0, 0x10});
   m.cpu.x = m.cpu.y = 0x20;
   EXPECT_EQ(m.step(), 4);

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "CpuTestSupport.h"
+#include "CpuRig.h"
 
 namespace m6502::test {
 namespace {
@@ -85,7 +85,7 @@ class FlagRules : public testing::TestWithParam<FlagCase> {};
 
 TEST_P(FlagRules, GiveTheResultFlagsAndCycles) {
   const FlagCase& t = GetParam();
-  FlatMachine m;
+  FlatRig m;
   m.load(kCode, t.code);
   m.at(kZp) = t.m;
   auto& c = m.cpu;
@@ -133,7 +133,7 @@ class IncDec : public testing::TestWithParam<IncDecCase> {};
 
 TEST_P(IncDec, ChangeMemoryInPlaceExceptTheProgramRom) {
   const IncDecCase& t = GetParam();
-  RecordingMachine m;
+  RecordingRig m;
   m.at(0x0000) = 0x80;
   m.at(t.address) = t.before;
   m.load(kCode, {t.opcode, static_cast<std::uint8_t>(t.address),
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Rom, IncDec, testing::ValuesIn(kIncDec));
 // The ROM rule is the core's own: on a bus that would accept the write, the ROM still stays.
 TEST(IncDecRom, IsKeptEvenOnABusWithoutWriteProtection) {
   for (std::uint8_t opcode : {std::uint8_t{0xEE}, std::uint8_t{0xCE}, std::uint8_t{0xFE}}) {
-    FlatMachine m;
+    FlatRig m;
     m.at(0x6000) = 0x42;
     m.load(kCode, {opcode, 0x00, 0x60});
     m.step();
@@ -162,7 +162,7 @@ TEST(IncDecRom, IsKeptEvenOnABusWithoutWriteProtection) {
 
 // ASL of a ROM address behaves the same way, through the refused write.
 TEST(IncDecRom, MatchesAslThere) {
-  RecordingMachine m;
+  RecordingRig m;
   m.at(0x5000) = 0xC1;
   m.load(kCode, {0x0E, 0x00, 0x50});  // ASL $5000
   m.cpu.p = 0x20;
@@ -174,7 +174,7 @@ TEST(IncDecRom, MatchesAslThere) {
 
 // In place means no write handler: INC of the counter-clearing address keeps the count.
 TEST(IncDecRam, BypassTheWriteHandler) {
-  RecordingMachine m;
+  RecordingRig m;
   m.at(0x2600) = 0x10;
   m.load(kCode, {0xEE, 0x00, 0x26});  // INC $2600
   m.cpu.cycleCount = 100;
@@ -197,7 +197,7 @@ TEST(CounterClearingRead, KeepsTheExtraCyclesAddedAfterIt) {
   };
   for (const Case& t :
        {Case{0x6D, 0x20, 1}, Case{0xED, 0x21, 1}, Case{0x6D, 0x28, 0}, Case{0xAD, 0x20, 0}}) {
-    RecordingMachine m;
+    RecordingRig m;
     m.load(kCode, {t.opcode, 0x80, 0x26});  // ADC/SBC/LDA $2680
     m.cpu.p = t.p;
     m.cpu.cycleCount = 5000;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "CpuTestSupport.h"
+#include "CpuRig.h"
 
 namespace m6502::test {
 namespace {
@@ -17,7 +17,7 @@ constexpr std::uint8_t kOperand = 0x4C;
 
 // Lays out operand bytes (and pointers) so that the mode resolves to a known address, stores the
 // operand byte there and returns that address; implied mode returns -1.
-std::int32_t rig(FlatMachine& m, Mode mode) {
+std::int32_t rig(FlatRig& m, Mode mode) {
   const auto set = [&](std::initializer_list<std::uint8_t> bytes) { m.poke(kCode + 1, bytes); };
   std::int32_t ea = kTarget;
   // clang-format off
@@ -136,7 +136,7 @@ TEST(OpcodeMap, EveryDataOpcodeRunsItsRoutineInItsModeForItsCycles) {
     ASSERT_NE(found, effects().end());
     const Effect& want = found->second;
 
-    FlatMachine m;
+    FlatRig m;
     m.at(kCode) = static_cast<std::uint8_t>(op);
     const std::int32_t ea = rig(m, entry.mode);
     m.at(kPushSlot) = 0x11;
@@ -177,7 +177,7 @@ TEST(OpcodeMap, EveryDataOpcodeRunsItsRoutineInItsModeForItsCycles) {
 // real routine was dispatched as a no-op and no no-op skips an operand.
 TEST(OpcodeMap, SeventyNineOpcodesDoNothingButTakeOneByteAndTwoCycles) {
   const auto idle = [](int op, std::uint8_t p, int& cycles) {
-    FlatMachine m;
+    FlatRig m;
     m.load(kCode, {static_cast<std::uint8_t>(op), 0x80, 0x12});
     m.poke(0x80, {0x4C});
     m.poke(0x1280, {0x4C});
@@ -221,7 +221,7 @@ TEST(OpcodeMap, CycleTableIsFilledByInitAndEntry256StaysZero) {
 }
 
 TEST(OpcodeMap, InitSeedsTheBusGenerator) {
-  RecordingMachine m;  // constructed with init6502(1)
+  RecordingRig m;  // constructed with init6502(1)
   EXPECT_EQ(m.bus->seed, 1u);
   m.cpu.init6502(0xDEADBEEF);
   EXPECT_EQ(m.bus->seed, 0xDEADBEEFu);

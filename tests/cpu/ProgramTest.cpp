@@ -3,7 +3,7 @@
 // mode into a two-byte total. Checked by the machine state where the program halts.
 #include <tuple>
 
-#include "CpuTestSupport.h"
+#include "CpuRig.h"
 
 namespace m6502::test {
 namespace {
@@ -49,7 +49,7 @@ constexpr std::int32_t kOrigin = 0x0400;
 constexpr std::int32_t kHalt = 0x041F;
 
 TEST(WholeProgram, SumsADecimalTableThroughASubroutine) {
-  FlatMachine m;
+  FlatRig m;
   for (std::size_t i = 0; i < sizeof kProgram; ++i)
     m.at(kOrigin + static_cast<std::int32_t>(i)) = kProgram[i];
   m.setVector(0x7FFC, kOrigin);
@@ -85,8 +85,8 @@ TEST(WholeProgram, SumsADecimalTableThroughASubroutine) {
 // run6502 works on a copy of the registers: it must end in exactly the state, memory and bus
 // traffic of the same number of single steps, interrupts included.
 TEST(WholeProgram, BatchedRunMatchesSingleSteps) {
-  RecordingMachine single;
-  RecordingMachine batched;
+  RecordingRig single;
+  RecordingRig batched;
   std::uint32_t noise = 12345;
   for (std::int32_t i = 0; i < kMemorySize; ++i) {
     noise = noise * 1103515245u + 12345u;

@@ -60,14 +60,21 @@ struct RecordingBus {
 };
 static_assert(Bus<RecordingBus>);
 
+}  // namespace m6502::test
+
+// Compiled once, in CpuRig.cpp.
+extern template class m6502::Cpu6502<m6502::test::RecordingBus>;
+
+namespace m6502::test {
+
 // A processor over its own bus. The bus is allocated on its own, so that an index past the end of
 // the address space lands in the allocator's red zone, where the sanitizer build reports it.
 template <class B>
-struct Machine {
+struct CpuRig {
   std::unique_ptr<B> bus = std::make_unique<B>();
   Cpu6502<B> cpu{*bus};
 
-  Machine() { cpu.init6502(1); }
+  CpuRig() { cpu.init6502(1); }
 
   std::uint8_t& at(std::int32_t address) { return bus->memory[static_cast<std::size_t>(address)]; }
 
@@ -98,7 +105,7 @@ struct Machine {
   }
 };
 
-using FlatMachine = Machine<FlatBus>;
-using RecordingMachine = Machine<RecordingBus>;
+using FlatRig = CpuRig<FlatBus>;
+using RecordingRig = CpuRig<RecordingBus>;
 
 }  // namespace m6502::test
