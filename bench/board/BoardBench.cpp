@@ -61,7 +61,7 @@ BENCHMARK(RenderEverythingChanged)->Unit(benchmark::kMicrosecond);
 
 // Frames per second on the busy image (items per second = frames per second).
 void MachineFrames(benchmark::State& state) {
-  const BusyRom rom;
+  const test::RomSet rom = busyRom();
   auto machine = std::make_unique<Machine>();
   if (!machine->initMachine(rom.images()).ok()) {
     state.SkipWithError("busy image did not start");

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <vector>
 
 #include "RomSet.h"
+#include "TempFolder.h"
 
 namespace vorlix::test {
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RomSet.h"
+#include "TempFolder.h"
 #include "png.h"
 
 namespace vorlix::test {

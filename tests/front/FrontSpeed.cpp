@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
   QTemporaryDir temporary;
   std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1])
                                           : std::filesystem::path(temporary.path().toStdString());
-  if (argc <= 1) vorlix::test::writeRomSet(vorlix::test::patternRomSet(), folder);
+  if (argc <= 1) vorlix::test::patternRomSet().writeFiles(folder);
   folder = std::filesystem::absolute(folder);
   const int frames = argc > 2 ? std::atoi(argv[2]) : 20000;
   std::filesystem::current_path(folder);

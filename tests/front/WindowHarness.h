@@ -7,11 +7,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <optional>
 
+#include "TempFolder.h"
 #include "TestRom.h"
 #include "frmVorlix.h"
 
@@ -20,12 +20,14 @@ namespace vorlix::test {
 // Makes a temporary folder the working directory while it lives.
 class WorkingFolder {
  public:
-  WorkingFolder() : previous(QDir::currentPath()) { QDir::setCurrent(folder.path()); }
+  WorkingFolder() : folder("window"), previous(QDir::currentPath()) {
+    QDir::setCurrent(QString::fromStdString(folder.path.string()));
+  }
   ~WorkingFolder() { QDir::setCurrent(previous); }
-  std::filesystem::path path() const { return folder.path().toStdString(); }
+  std::filesystem::path path() const { return folder.path; }
 
  private:
-  QTemporaryDir folder;
+  TempFolder folder;
   QString previous;
 };
 
@@ -42,7 +44,7 @@ struct FakeClock {
 class Harness {
  public:
   explicit Harness(const RomSet& roms = patternRomSet()) {
-    writeRomSet(roms, folder.path());
+    roms.writeFiles(folder.path());
     window = std::make_unique<frmVorlix>(frmVorlix::Hooks{[this](int status) {
                                                             exitStatus = status;
                                                             framesAtExit =

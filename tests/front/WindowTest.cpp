@@ -183,9 +183,8 @@ class WindowTest : public QObject {
   }
 
   void startupFaultsShownThenExit() {
-    vorlix::test::RomSet roms = vorlix::test::patternRomSet();
-    roms.files[1].resize(1000);  // zarnoket.103 short
-    Harness h(roms);
+    Harness h;
+    std::filesystem::resize_file(h.folder.path() / "zarnoket.103", 1000);  // short
     std::filesystem::remove(h.folder.path() / "zarnoket.106");
     std::filesystem::create_directory(h.folder.path() / "zarnoket.101.d");
     QString text;

@@ -9,10 +9,11 @@
 
 #include "MachineHarness.h"
 #include "RomFolder.h"
+#include "RomSet.h"
 
 namespace fs = std::filesystem;
 using vorlix::fuzz::Action;
-using vorlix::fuzz::Entry;
+using vorlix::test::Entry;
 using vorlix::fuzz::MachineInput;
 
 namespace {
@@ -42,45 +43,40 @@ std::vector<vorlix::fuzz::ScriptEvent> busyScript() {
 }
 
 // The CPU target's form: a, x, y, sp, p, pc (3 bytes), cycleCount (2 bytes), then memory from 0.
-std::vector<std::uint8_t> cpuSeed(const MachineInput& roms) {
-  const int pc = roms.programRom[0x3FFC] | roms.programRom[0x3FFD] << 8;
+std::vector<std::uint8_t> cpuSeed(const MachineInput& input) {
+  const int pc = input.roms.program[0x3FFC] | input.roms.program[0x3FFD] << 8;
   std::vector<std::uint8_t> bytes{
       0, 0, 0, 0xFF, 0x34, static_cast<std::uint8_t>(pc), static_cast<std::uint8_t>(pc >> 8),
       0, 0, 0};
   bytes.resize(bytes.size() + 0x4000, 0);
-  bytes.insert(bytes.end(), roms.programRom.begin(), roms.programRom.end());
+  bytes.insert(bytes.end(), input.roms.program.begin(), input.roms.program.end());
   return bytes;
 }
 
 // The loader target's form: a kind and a length selector per file, then the six contents.
-std::vector<std::uint8_t> loaderSeed(const MachineInput& roms, std::array<Entry, 6> kinds,
+std::vector<std::uint8_t> loaderSeed(const MachineInput& input, std::array<Entry, 6> kinds,
                                      std::array<std::uint8_t, 6> lengths) {
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i < 6; ++i) {
     bytes.push_back(static_cast<std::uint8_t>(kinds[i]));
     bytes.push_back(lengths[i]);
   }
-  for (const vorlix::RomFile& file : vorlix::kRomFiles) {
-    const std::span<const std::uint8_t> source =
-        file.target == vorlix::RomTarget::memory ? std::span<const std::uint8_t>(roms.programRom)
-                                                 : std::span<const std::uint8_t>(roms.graphicsRom);
-    const int offset = file.start - (file.target == vorlix::RomTarget::memory ? 0x4000 : 0);
-    const auto image =
-        source.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(file.size()));
+  for (std::size_t i = 0; i < vorlix::kRomFiles.size(); ++i) {
+    const auto image = input.roms.image(i);
     bytes.insert(bytes.end(), image.begin(), image.end());
   }
   return bytes;
 }
 
-void writeSeeds(const fs::path& out, const std::string& name, const MachineInput& roms) {
-  write(out / "machine" / (name + ".bin"), encodeMachineInput(roms));
-  MachineInput scripted = roms;
+void writeSeeds(const fs::path& out, const std::string& name, const MachineInput& input) {
+  write(out / "machine" / (name + ".bin"), encodeMachineInput(input));
+  MachineInput scripted = input;
   scripted.script = busyScript();
   write(out / "machine" / (name + "-script.bin"), encodeMachineInput(scripted));
-  write(out / "cpu" / (name + ".bin"), cpuSeed(roms));
-  write(out / "rom_loader" / (name + ".bin"), loaderSeed(roms, {}, {}));
+  write(out / "cpu" / (name + ".bin"), cpuSeed(input));
+  write(out / "rom_loader" / (name + ".bin"), loaderSeed(input, {}, {}));
   write(out / "rom_loader" / (name + "-faults.bin"),
-        loaderSeed(roms,
+        loaderSeed(input,
                    {Entry::missing, Entry::file, Entry::directory, Entry::linkToLarge, Entry::fifo,
                     Entry::linkToDevice},
                    {0, 1, 0, 3, 0, 0}));
@@ -98,8 +94,10 @@ int main(int argc, char** argv) {
   writeSeeds(out, "random-video", vorlix::fuzz::randomVideoInput(1));
   for (int i = 2; i < argc; ++i) {
     const fs::path folder = argv[i];
-    if (const auto roms = vorlix::fuzz::machineInputFromFolder(folder)) {
-      writeSeeds(out, folder.filename().string(), *roms);
+    if (const auto roms = vorlix::test::RomSet::read(folder)) {
+      MachineInput fromFolder;
+      fromFolder.roms = *roms;
+      writeSeeds(out, folder.filename().string(), fromFolder);
     } else {
       std::cerr << "vorlix_fuzz_seeds: skipping " << folder << " (not a complete ROM set)\n";
     }

@@ -89,11 +89,13 @@ TEST(MachineRuns, VideoMemoryRewrittenAtRandomEveryFrame) {
 TEST(MachineRuns, OurRomSetsWithKeysResetsAndFrameSkipChanges) {
   int sets = 0;
   for (const char* set : {"demo", "selftest"}) {
-    const auto input = machineInputFromFolder(fs::path(VORLIX_ROM_SETS) / set);
-    if (!input) continue;
+    const auto roms = test::RomSet::read(fs::path(VORLIX_ROM_SETS) / set);
+    if (!roms) continue;
     ++sets;
-    EXPECT_FALSE(runMachine(*input)) << set;
-    MachineInput restless = *input;
+    MachineInput input;
+    input.roms = *roms;
+    EXPECT_FALSE(runMachine(input)) << set;
+    MachineInput restless = input;
     restless.script = restlessScript();
     const auto failure = runMachine(restless);
     EXPECT_FALSE(failure) << set << ": " << *failure;

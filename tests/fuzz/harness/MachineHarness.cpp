@@ -132,8 +132,8 @@ MachineInput decodeMachineInput(std::span<const std::uint8_t> data) {
     const auto action = static_cast<Action>(in.u8() % static_cast<int>(Action::count));
     input.script.push_back({delta, action, in.u8()});
   }
-  in.fill(input.programRom);
-  in.fill(input.graphicsRom);
+  in.fill(input.roms.program);
+  in.fill(input.roms.gfx);
   return input;
 }
 
@@ -156,25 +156,9 @@ std::vector<std::uint8_t> encodeMachineInput(const MachineInput& input) {
     put(static_cast<std::uint64_t>(event.action), 1);
     put(event.arg, 1);
   }
-  out.insert(out.end(), input.programRom.begin(), input.programRom.end());
-  out.insert(out.end(), input.graphicsRom.begin(), input.graphicsRom.end());
+  out.insert(out.end(), input.roms.program.begin(), input.roms.program.end());
+  out.insert(out.end(), input.roms.gfx.begin(), input.roms.gfx.end());
   return out;
-}
-
-std::optional<MachineInput> machineInputFromFolder(const std::filesystem::path& folder) {
-  MachineInput input;
-  for (const RomFile& file : kRomFiles) {
-    const std::span<std::uint8_t> target = file.target == RomTarget::memory
-                                               ? std::span<std::uint8_t>(input.programRom)
-                                               : std::span<std::uint8_t>(input.graphicsRom);
-    const auto offset =
-        static_cast<std::size_t>(file.start - (file.target == RomTarget::memory ? 0x4000 : 0));
-    if (readRomFile(folder / file.name,
-                    target.subspan(offset, static_cast<std::size_t>(file.size())))) {
-      return std::nullopt;
-    }
-  }
-  return input;
 }
 
 MachineInput randomVideoInput(std::uint64_t seed) {
@@ -189,13 +173,9 @@ MachineInput randomVideoInput(std::uint64_t seed) {
       0xA2, 0x00, 0xAD, 0x00, 0x04, 0x9D, 0x00, 0x10, 0xAD, 0x01, 0x04,
       0x9D, 0x00, 0x11, 0xAD, 0x02, 0x04, 0x9D, 0x00, 0x12, 0xAD, 0x03,
       0x04, 0x9D, 0x00, 0x13, 0xE8, 0xD0, 0xE5, 0x4C, 0x00, 0x40, 0x40};
-  std::copy(kProgram.begin(), kProgram.end(), input.programRom.begin());
-  input.programRom[0x3FFC] = 0x00;  // reset vector 0x4000
-  input.programRom[0x3FFD] = 0x40;
-  input.programRom[0x3FFE] = 0x20;  // interrupt vector 0x4020
-  input.programRom[0x3FFF] = 0x40;
+  input.roms.put(0x4000, kProgram).vectors(0x4000, 0x4020);
   std::uint64_t state = seed;
-  for (std::uint8_t& byte : input.graphicsRom) {
+  for (std::uint8_t& byte : input.roms.gfx) {
     state = state * 6364136223846793005u + 1442695040888963407u;
     byte = static_cast<std::uint8_t>(state >> 56);
   }
@@ -208,11 +188,7 @@ std::optional<std::string> runMachineInput(std::span<const std::uint8_t> data) {
 
 std::optional<std::string> runMachine(const MachineInput& input) {
   auto machine = std::make_unique<Machine>();
-  const std::span<const std::uint8_t> program(input.programRom), graphics(input.graphicsRom);
-  const RomImages images{program.subspan(0x0000, 0x1000), program.subspan(0x1000, 0x1000),
-                         program.subspan(0x2000, 0x1000), program.subspan(0x3000, 0x1000),
-                         graphics.subspan(0x000, 0x800),  graphics.subspan(0x800, 0x800)};
-  if (const StartupReport report = machine->initMachine(images); !report.ok()) {
+  if (const StartupReport report = machine->initMachine(input.roms.images()); !report.ok()) {
     return describe("start-up from complete images failed: ", report.message());
   }
   machine->cpu.init6502(input.seed);  // start-up seeded from the clock; runs must repeat

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RomSet.h"
 #include "vorlix.h"
 
 namespace vorlix::fuzz {
@@ -42,16 +43,11 @@ struct MachineInput {
   std::int32_t pc = 0;                             // 0 to 131744
   std::int32_t cycleCount = 0;                     // 0 to 7999
   std::vector<ScriptEvent> script;                 // at most 255 events
-  std::array<std::uint8_t, 0x4000> programRom{};   // 0x4000-0x7FFF
-  std::array<std::uint8_t, 0x1000> graphicsRom{};  // both graphics images
+  test::RomSet roms;                               // the program and graphics images
 };
 
 MachineInput decodeMachineInput(std::span<const std::uint8_t> data);
 std::vector<std::uint8_t> encodeMachineInput(const MachineInput& input);
-
-// The program and graphics images of a ROM folder as a MachineInput (other fields default);
-// nothing when the folder's files are missing or short.
-std::optional<MachineInput> machineInputFromFolder(const std::filesystem::path& folder);
 
 // A program that rewrites all of video memory (playfield and sprites) from the pseudo-random
 // registers, about once per frame, over graphics bytes drawn from seed: every tile code, sprite

@@ -16,6 +16,9 @@
 
 namespace vorlix::fuzz {
 
+using test::Entry;
+using test::RomFolder;
+
 struct FolderCase {
   std::array<Entry, 6> kinds{};                       // in the order of kRomFiles
   std::array<std::vector<std::uint8_t>, 6> contents;  // bytes of the entries that hold any

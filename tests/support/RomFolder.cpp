@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace vorlix::fuzz {
+namespace vorlix::test {
 
 namespace fs = std::filesystem;
 
@@ -54,20 +54,10 @@ const char* entryName(Entry kind) {
   return kNames.at(static_cast<std::size_t>(kind));
 }
 
-RomFolder::RomFolder() {
-  std::string pattern = (fs::temp_directory_path() / "vorlix-roms-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp " + pattern);
-  root = pattern;
-  roms = root / "roms";
-  targets = root / "targets";
+RomFolder::RomFolder() : root("roms"), roms(root.path / "roms"), targets(root.path / "targets") {
   fs::create_directory(roms);
   fs::create_directory(targets);
   fs::create_directory(targets / "directory");
-}
-
-RomFolder::~RomFolder() {
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
 }
 
 void RomFolder::remove(const std::string& name) {
@@ -149,4 +139,4 @@ std::vector<std::uint8_t> loadedBytes(Entry kind, std::span<const std::uint8_t> 
   return bytes;
 }
 
-}  // namespace vorlix::fuzz
+}  // namespace vorlix::test

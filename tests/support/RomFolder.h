@@ -1,17 +1,19 @@
-// A temporary ROM folder whose six entries can each be made a file of any length or one of the
-// ways a ROM file goes wrong: missing, a directory, a FIFO, a link to a device, a dangling link.
-// Link targets live in a sibling folder, so the ROM folder itself holds only the six names and
-// whatever decoys a test adds.
+// The faulty-folder helper: a temporary ROM folder whose six entries can each be made a file of
+// any length or one of the ways a ROM file goes wrong: missing, a directory, a FIFO, a link to a
+// device, a dangling link. Link targets live in a sibling folder, so the ROM folder itself holds
+// only the six names and whatever decoys a test adds.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "TempFolder.h"
 #include "vorlix.h"
 
-namespace vorlix::fuzz {
+namespace vorlix::test {
 
 enum class Entry : std::uint8_t {
   file,             // a regular file holding the content
@@ -31,8 +33,7 @@ const char* entryName(Entry kind);
 
 class RomFolder {
  public:
-  RomFolder();  // makes a fresh folder under the system's temporary directory
-  ~RomFolder();
+  RomFolder();  // makes a fresh pair of folders in a TempFolder
   RomFolder(const RomFolder&) = delete;
   RomFolder& operator=(const RomFolder&) = delete;
 
@@ -50,7 +51,7 @@ class RomFolder {
   static std::string expectedFault(Entry kind, std::size_t contentSize, const RomFile& file);
 
  private:
-  std::filesystem::path root;     // holds both folders
+  TempFolder root;                // holds both folders
   std::filesystem::path roms;     // the ROM folder
   std::filesystem::path targets;  // what links point at
 };
@@ -60,4 +61,4 @@ class RomFolder {
 std::vector<std::uint8_t> loadedBytes(Entry kind, std::span<const std::uint8_t> content,
                                       const RomFile& file);
 
-}  // namespace vorlix::fuzz
+}  // namespace vorlix::test
