@@ -12,7 +12,7 @@ namespace vorlix {
 namespace {
 
 constexpr std::int32_t kPlayfield = 0x1000;  // 30 runs of 32 tile codes, bottom cell first
-constexpr std::int32_t kSprites = 0x13C0;    // code bytes; P at +0x10, Q at +0x20
+constexpr std::size_t kSprites = 0x13C0;     // code bytes; P at +0x10, Q at +0x20
 constexpr int kHiddenSprite = 248;           // a Q from here on hides the entry
 
 // Bit 6 picks the upper tile bank; bit 7 is not decoded.
@@ -133,7 +133,7 @@ void Board::plotChanges(PictureSurface& surface) {
 void Board::renderScreen(PictureSurface& surface) {
   refreshTileColumns();
   composePlayfield();
-  for (std::int32_t j = 0; j < 16; ++j) {
+  for (std::size_t j = 0; j < 16; ++j) {
     const std::uint8_t q = memory[kSprites + 0x20 + j];
     if (q < kHiddenSprite) drawSprite(memory[kSprites + j], memory[kSprites + 0x10 + j], q);
   }
