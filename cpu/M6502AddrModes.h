@@ -19,7 +19,7 @@ class Cpu6502 : public CpuState {
  public:
   explicit Cpu6502(B& board) : bus(board) {}
 
-  B& bus;                                   // the board (or a test bus) behind read6502/write6502
+  B& bus;  // the board (or a test bus) behind read6502/write6502
   std::array<std::int16_t, 257> cycleTable{};  // base cycles per opcode; entry 256 stays 0
 
   // --- Bus primitives, reset, interrupt, start-up and step (this file) --------------------------
@@ -51,6 +51,8 @@ class Cpu6502 : public CpuState {
   // --- Resolver and instruction routines (m6502Instruct.h) -------------------------------------
   // The resolver runs the mode routine of an opcode. Instruction routines are instantiated per
   // mode by the dispatch, so each resolves its operand without a run-time lookup.
+  // Laid out by hand: one routine a line, in the order of the opcode map's names.
+  // clang-format off
   void addrMode6502(std::uint8_t op);
   template <Mode M> void addrMode6502();
 
@@ -124,6 +126,7 @@ class Cpu6502 : public CpuState {
   void txa6502();
   void txs6502();
   void tya6502();
+  // clang-format on
 
  private:
   // Straight array access: no ports, no mirror, no write protection, index not masked.
@@ -151,12 +154,14 @@ class Cpu6502 : public CpuState {
   void setFlag(std::uint8_t mask, bool on) {
     p = static_cast<std::uint8_t>(on ? (p | mask) : (p & ~mask));
   }
-  template <std::uint8_t Mask, bool Set> void branchIf();
+  template <std::uint8_t Mask, bool Set>
+  void branchIf();
   void addWithCarry(std::uint8_t operand);
   void decimalCorrect();
   void compare(std::uint8_t reg);
 
-  template <int Op> void execute();
+  template <int Op>
+  void execute();
 };
 
 // --- Reset, interrupt, start-up -----------------------------------------------------------------
@@ -205,6 +210,8 @@ void Cpu6502<B>::step6502() {
   ++pc;
   cycleCount += cycleTable[opcode];
 
+  // Laid out by hand: the 256 cases as 16 rows of 16, as the opcode map is.
+  // clang-format off
 #define M6502_CASE(n) \
   case n: execute<n>(); break;
 #define M6502_ROW(h)                                                                       \
@@ -222,6 +229,7 @@ void Cpu6502<B>::step6502() {
   }
 #undef M6502_ROW
 #undef M6502_CASE
+  // clang-format on
 
   // The interrupt is requested every 8000 counted cycles; the overshoot is discarded, and a
   // request that finds I set is dropped, not held pending.

@@ -8,6 +8,9 @@
 
 namespace m6502 {
 
+// Laid out by hand: the names packed in rows, as the map below uses them.
+// clang-format off
+
 // The 14 addressing-mode routines, by their short names.
 enum class Mode : std::uint8_t {
   implied, imm, zp, zpx, zpy, abs, absx, absy, rel, ind, indabsx, indx, indy, indzp
@@ -20,6 +23,7 @@ enum class Ins : std::uint8_t {
   lsr, lsra, nop, ora, pha, php, phx, phy, pla, plp, plx, ply, rol, rola, ror, rora, rti, rts,
   sbc, sec, sed, sei, sta, stx, sty, stz, tax, tay, trb, tsb, tsx, txa, txs, tya
 };
+// clang-format on
 
 struct OpcodeEntry {
   Ins routine;
@@ -30,11 +34,12 @@ struct OpcodeEntry {
 // This board's processor has its own cycle figures: immediate operands cost 3 (BIT #imm 2),
 // zero-page STA/STX/STY 2, (zp) 3, TSB/TRB 3 and 4, JMP (abs) 5. They are what the programs were
 // timed against; do not "correct" them to stock 65C02 values.
+// Laid out by hand: one row per high nibble, one column per low nibble.
+// clang-format off
 inline constexpr std::array<OpcodeEntry, 256> kOpcodeMap = [] {
   using enum Ins;
   using enum Mode;
   constexpr Mode _ = implied;
-  // clang-format off
   return std::array<OpcodeEntry, 256>{{
   //        x0               x1               x2               x3            x4               x5              x6               x7            x8            x9               xA            xB            xC                   xD               xE               xF
   /* 0x */ {brk,_,7},       {ora,indx,6},    {nop,_,2},       {nop,_,2},    {tsb,zp,3},      {ora,zp,3},     {asl,zp,5},      {nop,_,2},    {php,_,3},    {ora,imm,3},     {asla,_,2},   {nop,_,2},    {tsb,abs,4},         {ora,abs,4},     {asl,abs,6},     {nop,_,2},
@@ -54,8 +59,8 @@ inline constexpr std::array<OpcodeEntry, 256> kOpcodeMap = [] {
   /* Ex */ {cpx,imm,3},     {sbc,indx,6},    {nop,_,2},       {nop,_,2},    {cpx,zp,3},      {sbc,zp,3},     {inc,zp,5},      {nop,_,2},    {inx,_,2},    {sbc,imm,3},     {nop,_,2},    {nop,_,2},    {cpx,abs,4},         {sbc,abs,4},     {inc,abs,6},     {nop,_,2},
   /* Fx */ {beq,rel,2},     {sbc,indy,5},    {sbc,indzp,3},   {nop,_,2},    {nop,_,2},       {sbc,zpx,4},    {inc,zpx,6},     {nop,_,2},    {sed,_,2},    {sbc,absy,4},    {plx,_,4},    {nop,_,2},    {nop,_,2},           {sbc,absx,4},    {inc,absx,7},    {nop,_,2},
   }};
-  // clang-format on
 }();
+// clang-format on
 
 // --- Facts of the map, checked when the core is compiled ---------------------------------------
 
@@ -113,13 +118,16 @@ static_assert(kOpcodeMap[0x91].cycles == 6 && kOpcodeMap[0xB1].cycles == 5);
 // Operand bytes that each mode consumes (the relative mode's single byte included).
 constexpr int operandBytes(Mode m) {
   switch (m) {
-    case Mode::implied: return 0;
+    case Mode::implied:
+      return 0;
     case Mode::abs:
     case Mode::absx:
     case Mode::absy:
     case Mode::ind:
-    case Mode::indabsx: return 2;
-    default: return 1;
+    case Mode::indabsx:
+      return 2;
+    default:
+      return 1;
   }
 }
 

@@ -11,6 +11,8 @@ namespace m6502 {
 template <Bus B>
 template <Mode M>
 void Cpu6502<B>::addrMode6502() {
+  // Laid out by hand: one mode a line.
+  // clang-format off
   if constexpr (M == Mode::imm) immediate6502();
   else if constexpr (M == Mode::zp) zp6502();
   else if constexpr (M == Mode::zpx) zpx6502();
@@ -25,10 +27,13 @@ void Cpu6502<B>::addrMode6502() {
   else if constexpr (M == Mode::indy) indy6502();
   else if constexpr (M == Mode::indzp) indzp6502();
   else implied6502();
+  // clang-format on
 }
 
 template <Bus B>
 void Cpu6502<B>::addrMode6502(std::uint8_t op) {
+  // Laid out by hand: one mode a line.
+  // clang-format off
   switch (kOpcodeMap[op].mode) {
     case Mode::implied: implied6502(); break;
     case Mode::imm: immediate6502(); break;
@@ -45,6 +50,7 @@ void Cpu6502<B>::addrMode6502(std::uint8_t op) {
     case Mode::indy: indy6502(); break;
     case Mode::indzp: indzp6502(); break;
   }
+  // clang-format on
 }
 
 // --- Dispatch: the routine and mode of the map's cell, chosen at compile time --------------------
@@ -55,6 +61,8 @@ void Cpu6502<B>::execute() {
   constexpr OpcodeEntry e = kOpcodeMap[Op];
   constexpr Mode M = e.mode;
   using enum Ins;
+  // Laid out by hand: one routine a line.
+  // clang-format off
   if constexpr (e.routine == adc) adc6502<M>();
   else if constexpr (e.routine == and_) and6502<M>();
   else if constexpr (e.routine == asl) asl6502<M>();
@@ -126,9 +134,10 @@ void Cpu6502<B>::execute() {
   else if constexpr (e.routine == txs) txs6502();
   else if constexpr (e.routine == tya) tya6502();
   else static_assert(e.routine == tya, "opcode map names a routine without a dispatch");
+  // clang-format on
 }
 
-// --- Arithmetic -----------------------------------------------------------------------------------
+// --- Arithmetic ---------------------------------------------------------------------------------
 
 // V, C and the binary result of a + operand + C; shared by ADC and SBC (SBC adds the complement).
 template <Bus B>
@@ -138,8 +147,7 @@ void Cpu6502<B>::addWithCarry(std::uint8_t operand) {
   // The signed sum leaves -128..127 exactly when both operands have one sign and the result the
   // other. C is the ninth bit of the sum.
   const bool overflow = ((a ^ sum) & (operand ^ sum) & 0x80) != 0;
-  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | (overflow ? flag::V : 0) |
-                                (sum >> 8));
+  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | (overflow ? flag::V : 0) | (sum >> 8));
   a = static_cast<std::uint8_t>(sum);
 }
 
@@ -646,7 +654,7 @@ void Cpu6502<B>::brk6502() {
   ++pc;  // the byte after BRK is skipped on return
   pushBus(static_cast<std::uint8_t>(pc >> 8));
   pushBus(static_cast<std::uint8_t>(pc));
-  pushBus(p);  // B not forced in the pushed byte
+  pushBus(p);              // B not forced in the pushed byte
   p |= flag::B | flag::I;  // D is left as it was
   pc = word(0x7FFE);
 }

@@ -109,10 +109,10 @@ TEST(WholeProgram, BatchedRunMatchesSingleSteps) {
 
   const CpuState& s = single.cpu;
   const CpuState& b = batched.cpu;
-  EXPECT_EQ(std::tie(s.a, s.x, s.y, s.sp, s.p, s.pc, s.ea, s.value, s.sum, s.savedCarry,
-                     s.pointer, s.opcode, s.cycleCount),
-            std::tie(b.a, b.x, b.y, b.sp, b.p, b.pc, b.ea, b.value, b.sum, b.savedCarry,
-                     b.pointer, b.opcode, b.cycleCount));
+  EXPECT_EQ(std::tie(s.a, s.x, s.y, s.sp, s.p, s.pc, s.ea, s.value, s.sum, s.savedCarry, s.pointer,
+                     s.opcode, s.cycleCount),
+            std::tie(b.a, b.x, b.y, b.sp, b.p, b.pc, b.ea, b.value, b.sum, b.savedCarry, b.pointer,
+                     b.opcode, b.cycleCount));
   EXPECT_TRUE(single.bus->memory == batched.bus->memory);
   EXPECT_TRUE(single.bus->log == batched.bus->log);
   EXPECT_GT(single.bus->log.size(), 1000u);

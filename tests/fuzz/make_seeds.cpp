@@ -13,8 +13,8 @@
 
 namespace fs = std::filesystem;
 using vorlix::fuzz::Action;
-using vorlix::test::Entry;
 using vorlix::fuzz::MachineInput;
+using vorlix::test::Entry;
 
 namespace {
 

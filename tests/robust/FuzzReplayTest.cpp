@@ -39,7 +39,9 @@ std::vector<SavedInput> savedInputs() {
   return inputs;
 }
 
-void PrintTo(const SavedInput& input, std::ostream* out) { *out << input.file; }
+void PrintTo(const SavedInput& input, std::ostream* out) {
+  *out << input.file;
+}
 
 class SavedFuzzInput : public testing::TestWithParam<SavedInput> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SavedFuzzInput);

@@ -65,7 +65,9 @@ constexpr Fault kFaults[] = {
     {"LinkLoop", Entry::linkLoop, 0, "cannot be read: ", "cannot be read: "},
 };
 
-void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+void PrintTo(const Fault& fault, std::ostream* out) {
+  *out << fault.name;
+}
 
 class EveryFaultInEveryPlace : public testing::TestWithParam<std::tuple<std::size_t, Fault>> {};
 

@@ -52,7 +52,8 @@ void RomSet::writeFiles(const std::filesystem::path& folder) const {
     std::ofstream out(folder / kRomFiles[i].name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + (folder / kRomFiles[i].name).string());
+    if (!out.flush())
+      throw std::runtime_error("cannot write " + (folder / kRomFiles[i].name).string());
   }
 }
 

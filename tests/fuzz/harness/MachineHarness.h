@@ -40,10 +40,10 @@ struct MachineInput {
   std::uint64_t seed = 0;     // the board's pseudo-random generator
   bool setRegisters = false;  // false: start from the reset vector as the machine does
   std::uint8_t a = 0, x = 0, y = 0, sp = 0, p = 0;
-  std::int32_t pc = 0;                             // 0 to 131744
-  std::int32_t cycleCount = 0;                     // 0 to 7999
-  std::vector<ScriptEvent> script;                 // at most 255 events
-  test::RomSet roms;                               // the program and graphics images
+  std::int32_t pc = 0;              // 0 to 131744
+  std::int32_t cycleCount = 0;      // 0 to 7999
+  std::vector<ScriptEvent> script;  // at most 255 events
+  test::RomSet roms;                // the program and graphics images
 };
 
 MachineInput decodeMachineInput(std::span<const std::uint8_t> data);
