@@ -113,7 +113,7 @@ class DesktopTest : public QObject {
 
     QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
     std::optional<int> exitStatus;
-    vorlix::frmVorlix window({[&](int status) { exitStatus = status; }, {}});
+    vorlix::frmVorlix window({[&](int status) { exitStatus = status; }, {}, {}});
     QMenu* file = window.menuBar()->actions().at(0)->menu();
 
     enum class Phase { WarmingUp, Counting, Clicked, Done } phase = Phase::WarmingUp;

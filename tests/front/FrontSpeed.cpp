@@ -32,7 +32,7 @@ double headlessRate(const std::filesystem::path& folder, int frames) {
 }
 
 double windowRate(int frames) {
-  vorlix::frmVorlix window({[](int) {}, {}});
+  vorlix::frmVorlix window({[](int) {}, {}, {}});
   double start = 0.0;
   double rate = 0.0;
   QObject::connect(&window, &vorlix::frmVorlix::frameDone, [&] {
