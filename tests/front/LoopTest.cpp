@@ -1,6 +1,7 @@
 // The frame loop of the real window: start-up, Escape, Reset, Exit and close, the caption, frame
 // skip and the picture, with a clock the test sets (each frame's timed part takes clock.step).
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <climits>
@@ -232,18 +233,24 @@ class LoopTest : public QObject {
     QCOMPARE(rendered, (std::set<std::int64_t>{0, 3, 6}));
   }
 
-  // After frames, a Reset, a change of frame skip and a shrunk window, every pixel of the picture
-  // is what a headless machine renders from the same frames, and what plane 1 records.
+  // After frames, a Reset, a change of frame skip and a window shrunk and restored, every pixel of
+  // the picture is what a headless machine renders from the same frames, and what plane 1
+  // records; the window system shows the same, though the last frames repainted only what changed.
   void pictureEqualsHeadlessRender() {
     Harness h;
+    QSize normal;
     h.script = [&](std::int64_t frames) {
       if (frames == 5) h.choose("mnuFileReset");
       if (frames == 7) h.choose("mnuFrameSkip1");
-      if (frames == 8) h.w().resize(120, 90);
-      if (frames == 10) h.pressEscape();
+      if (frames == 8) {
+        normal = h.w().size();
+        h.w().resize(120, 90);
+      }
+      if (frames == 9) h.w().resize(normal);
+      if (frames == 14) h.pressEscape();
     };
     h.w().Form_Load();
-    QCOMPARE(h.frames(), 10);
+    QCOMPARE(h.frames(), 14);
 
     auto headless = std::make_unique<vorlix::Machine>();
     vorlix::ImageSurface surface;
@@ -253,7 +260,7 @@ class LoopTest : public QObject {
     headless->reset(surface);
     for (int i = 0; i < 2; ++i) headless->runFrame(surface);
     headless->frameSkip = 1;
-    for (int i = 0; i < 3; ++i) headless->runFrame(surface);
+    for (int i = 0; i < 7; ++i) headless->runFrame(surface);
 
     const QImage& image = h.picture().image();
     QCOMPARE(image.size(), QSize(vorlix::kScreenWidth, vorlix::kScreenHeight));
@@ -276,6 +283,28 @@ class LoopTest : public QObject {
       }
     }
     QVERIFY2(coloured > 1000, "the test program should colour much of the screen");
+
+    // What the window system was given, after frames that each repainted only what changed.
+    QCoreApplication::processEvents();
+    const QPoint at = h.picture().mapTo(&h.w(), QPoint(0, 0));
+    const QImage shownOnScreen =
+        h.w()
+            .screen()
+            ->grabWindow(h.w().winId(), at.x(), at.y(), vorlix::kScreenWidth, vorlix::kScreenHeight)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shownOnScreen.size(), image.size());
+    for (int y = 0; y < vorlix::kScreenHeight; ++y) {
+      for (int x = 0; x < vorlix::kScreenWidth; ++x) {
+        if (shownOnScreen.pixel(x, y) != image.pixel(x, y)) {
+          QFAIL(qPrintable(QStringLiteral("on screen (%1, %2): %3, picture %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(shownOnScreen.pixel(x, y), 0, 16)
+                               .arg(image.pixel(x, y), 0, 16)));
+        }
+      }
+    }
   }
 };
 
