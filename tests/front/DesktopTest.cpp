@@ -109,6 +109,9 @@ class DesktopTest : public QObject {
     waited.start();
     while (!server.windowManagerRunning() && waited.elapsed() < 30000) QTest::qWait(100);
     QVERIFY2(server.windowManagerRunning(), "no window manager on this display");
+    // The manager announces itself before it has finished starting; a window mapped in between
+    // may be left unmanaged.
+    QTest::qWait(2000);
     const xcb_atom_t netWmName = server.atom("_NET_WM_NAME");
 
     QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
