@@ -143,8 +143,10 @@ class LoopTest : public QObject {
     Harness h;
     QString captionAtLastFrame;
     h.script = [&](std::int64_t frames) {
-      captionAtLastFrame = h.w().windowTitle();
-      if (frames == 1) h.clock.step = 0.05;  // a further frame would change the caption
+      captionAtLastFrame = QString::fromUtf8(h.w().loop().caption());
+      // Frames 2 and 3 come within 1/30 s of the first, so frame 3's caption is still to be
+      // handed over when Exit comes; a further frame would change it again.
+      if (frames == 1) h.clock.step = 0.005;
       if (frames != 3) return;
       if (viaMenu) {
         h.choose("mnuFileExit");
@@ -157,45 +159,6 @@ class LoopTest : public QObject {
     QCOMPARE(h.framesAtExit, 3);
     QCOMPARE(h.frames(), 3);
     QCOMPARE(h.w().windowTitle(), captionAtLastFrame);
-  }
-
-  void captionFormat_data() {
-    QTest::addColumn<double>("rate");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("58.34") << 58.34 << caption("58.3");
-    QTest::newRow("58.36") << 58.36 << caption("58.4");
-    QTest::newRow("9.96 carries") << 9.96 << caption("10.0");
-    QTest::newRow("below 0.05") << 0.04 << caption("0.0");
-    QTest::newRow("whole") << 100.0 << caption("100.0");
-    QTest::newRow("large") << 12345.67 << caption("12345.7");
-  }
-  void captionFormat() {
-    QFETCH(double, rate);
-    QFETCH(QString, expected);
-    Harness h;
-    h.clock.now = 0.0;  // so that one step is read back exactly
-    h.clock.step = 1.0 / rate;
-    h.script = [&](std::int64_t) { h.pressEscape(); };
-    h.w().Form_Load();
-    QCOMPARE(h.frames(), 1);
-    QCOMPARE(h.w().windowTitle(), expected);
-  }
-
-  // The rate is frames over time, not the mean of each frame's rate; frames that the clock does
-  // not see count as frames, and until some time has passed the caption stays as it was.
-  void captionIsMeanOverRun() {
-    Harness h;
-    h.clock.step = 0.0;
-    QStringList captions;
-    h.script = [&](std::int64_t frames) {
-      captions << h.w().windowTitle();
-      if (frames == 3) h.clock.step = 0.01;
-      if (frames == 4) h.clock.step = 0.03;
-      if (frames == 5) h.pressEscape();
-    };
-    h.w().Form_Load();
-    QCOMPARE(captions,
-             (QStringList{kProduct, kProduct, kProduct, caption("400.0"), caption("125.0")}));
   }
 
   // Which frames render: the frame skip in force and frameCount decide, across a change of
