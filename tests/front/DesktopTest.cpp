@@ -4,13 +4,16 @@
 // test's own, so what is counted is what reached the server, not what Qt was asked to do.
 #include <xcb/xcb.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +72,22 @@ class ServerWatch {
     return framed;
   }
 
+  // What a window manager's close button does: asks the manager to close the window, and the
+  // manager asks the program.
+  void requestClose(xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_CLOSE_WINDOW");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2;  // the request comes from the user's desktop tools
+    xcb_send_event(connection, 0, root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+  }
+
   void watchProperties(xcb_window_t window) {
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
@@ -93,6 +112,16 @@ class ServerWatch {
 
 }  // namespace
 
+bool awaitWindowManager(ServerWatch& server) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!server.windowManagerRunning() && waited.elapsed() < 30000) QTest::qWait(100);
+  // The manager announces itself before it has finished starting; a window mapped in between
+  // may be left unmanaged.
+  QTest::qWait(2000);
+  return server.windowManagerRunning();
+}
+
 class DesktopTest : public QObject {
   Q_OBJECT
 
@@ -105,13 +134,7 @@ class DesktopTest : public QObject {
   void captionAndMenuKeepUpWhileEmulating() {
     ServerWatch server;
     QVERIFY(server.connected());
-    QElapsedTimer waited;
-    waited.start();
-    while (!server.windowManagerRunning() && waited.elapsed() < 30000) QTest::qWait(100);
-    QVERIFY2(server.windowManagerRunning(), "no window manager on this display");
-    // The manager announces itself before it has finished starting; a window mapped in between
-    // may be left unmanaged.
-    QTest::qWait(2000);
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
     const xcb_atom_t netWmName = server.atom("_NET_WM_NAME");
 
     QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
@@ -189,6 +212,86 @@ class DesktopTest : public QObject {
     QVERIFY2(captionsPerSecond <= 100.0, qPrintable(QString::number(captionsPerSecond)));
     QVERIFY2(menuOpenedAfter.has_value(), "the File menu did not open");
     QVERIFY2(*menuOpenedAfter <= kMenuLimitSeconds, qPrintable(QString::number(*menuOpenedAfter)));
+  }
+
+  // The window manager's close button while the About box is open: Qt keeps the request from the
+  // window that the box blocks, so the program goes on, paused, with no frame run. Once the box is
+  // dismissed, emulation carries on, and the next close request ends the program at once.
+  void closeWhileAboutIsOpenEndsOnlyOnceTheBoxIsDismissed() {
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
+    std::optional<int> exitStatus;
+    std::int64_t framesAtExit = -1;
+    vorlix::frmVorlix* shown = nullptr;
+    vorlix::frmVorlix window({[&](int status) {
+                                exitStatus = status;
+                                framesAtExit = shown->machine().frameCount;
+                              },
+                              {},
+                              {}});
+    shown = &window;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+
+    enum class Phase { Starting, BoxOpen, Dismissed, CloseRequested } phase = Phase::Starting;
+    std::int64_t framesWhenOpened = -1, framesWhileOpen = -1, framesAtRequest = -1;
+    std::optional<int> exitWhileOpen, exitAfterDismissal;
+    bool managed = false, boxSeen = false;
+    QElapsedTimer clock;
+    clock.start();
+    double dismissedAt = 0.0;
+    auto seconds = [&] { return static_cast<double>(clock.nsecsElapsed()) * 1e-9; };
+    QObject::connect(&window, &vorlix::frmVorlix::frameDone, &window, [&] {
+      const std::int64_t frames = window.machine().frameCount;
+      if (phase == Phase::Starting && seconds() > 1.0) {
+        managed = server.reparented(id);
+        phase = Phase::BoxOpen;
+        framesWhenOpened = frames;
+        QTimer::singleShot(0, &window, [&] {
+          // Inside the box's own event loop once it is on screen.
+          QElapsedTimer waited;
+          waited.start();
+          QMessageBox* box = nullptr;
+          while (waited.elapsed() < 20000) {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->windowHandle() && box->windowHandle()->isExposed()) break;
+            QTest::qWait(20);
+          }
+          boxSeen = box != nullptr;
+          server.requestClose(id);
+          QTest::qWait(1500);  // ample time for the manager and Qt to act on it
+          exitWhileOpen = exitStatus;
+          framesWhileOpen = window.machine().frameCount;
+          if (box) box->button(QMessageBox::Ok)->click();
+        });
+        window.mnuHelpAbout_Click();
+        phase = Phase::Dismissed;
+        dismissedAt = seconds();
+        return;
+      }
+      if (phase == Phase::Dismissed && seconds() > dismissedAt + 1.5) {
+        exitAfterDismissal = exitStatus;  // a request kept back would have ended it by now
+        framesAtRequest = frames;
+        phase = Phase::CloseRequested;
+        server.requestClose(id);
+        return;
+      }
+      if (seconds() > 60.0) window.machine().board.keyState[27] = 1;  // gives up
+    });
+    window.Form_Load();
+
+    QVERIFY2(managed, "the window manager did not take the window");
+    QVERIFY(boxSeen);
+    QCOMPARE(exitWhileOpen, std::optional<int>());
+    QCOMPARE(framesWhileOpen, framesWhenOpened);
+    QCOMPARE(exitAfterDismissal, std::optional<int>());
+    QVERIFY(framesAtRequest > framesWhenOpened);  // emulation carried on after the box
+    QCOMPARE(exitStatus, std::optional<int>(0));
+    // Ended inside a pump after the request: no frame after the one whose pump served it.
+    QCOMPARE(framesAtExit, window.machine().frameCount);
+    QVERIFY(framesAtExit >= framesAtRequest);
+    QCOMPARE(window.loop().state(), vorlix::FrameLoop::State::Ended);
   }
 };
 
