@@ -5,7 +5,6 @@
 
 #include <QMainWindow>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "FrameLoop.h"
