@@ -283,9 +283,10 @@ class DesktopTest : public QObject {
 
     QVERIFY2(managed, "the window manager did not take the window");
     QVERIFY(boxSeen);
-    QCOMPARE(exitWhileOpen, std::optional<int>());
+    QVERIFY2(!exitWhileOpen.has_value(),
+             "a close request while the box was open ended the program");
     QCOMPARE(framesWhileOpen, framesWhenOpened);
-    QCOMPARE(exitAfterDismissal, std::optional<int>());
+    QVERIFY2(!exitAfterDismissal.has_value(), "the program ended when the box was dismissed");
     QVERIFY(framesAtRequest > framesWhenOpened);  // emulation carried on after the box
     QCOMPARE(exitStatus, std::optional<int>(0));
     // Ended inside a pump after the request: no frame after the one whose pump served it.
