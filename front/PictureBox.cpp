@@ -38,11 +38,19 @@ void PictureBox::plot(int x, int y, std::uint32_t colour) {
     lastRgb = toRgb(colour);
   }
   pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = lastRgb;
+  dirtyLeft = std::min(dirtyLeft, x);
+  dirtyRight = std::max(dirtyRight, x);
+  dirtyTop = std::min(dirtyTop, y);
+  dirtyBottom = std::max(dirtyBottom, y);
 }
 
+// A frame of the demo changes a few pixels; repainting only their bounds keeps the window's
+// painting and what it sends to the window system small.
 void PictureBox::refresh() {
   ++refreshes;
-  update();
+  const QRect changed(QPoint(dirtyLeft, dirtyTop), QPoint(dirtyRight, dirtyBottom));
+  if (changed.isValid()) update(changed);
+  dirtyLeft = kScreenWidth, dirtyTop = kScreenHeight, dirtyRight = -1, dirtyBottom = -1;
 }
 
 void PictureBox::clearToBlack() {
@@ -57,12 +65,17 @@ void PictureBox::setBackColour(const QColor& colour) {
   update();
 }
 
+// Only the region asked for is painted: a refresh asks for the picture's changed rectangle, so
+// the area beyond the picture is painted only when the window system exposes it or it grows.
 void PictureBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(0, 0, picture);
+  const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+  for (const QRect& part : event->region()) {
+    const QRect onScreen = part.intersected(screen);
+    if (!onScreen.isEmpty()) painter.drawImage(onScreen.topLeft(), picture, onScreen);
+  }
   // Whatever lies beyond the screen's 240 x 256 shows the back colour.
-  const QRegion beyond =
-      QRegion(event->rect()).subtracted(QRect(0, 0, kScreenWidth, kScreenHeight));
+  const QRegion beyond = event->region().subtracted(screen);
   for (const QRect& part : beyond) painter.fillRect(part, palette().color(QPalette::Window));
 }
 

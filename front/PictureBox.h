@@ -18,10 +18,11 @@ class PictureBox : public QWidget, public PictureSurface {
  public:
   explicit PictureBox(QWidget* parent = nullptr);
 
-  // --- Drawing by the renderer
-  // --------------------------------------------------------------------
+  // --- Drawing by the renderer -------------------------------------------------------------------
   void plot(int x, int y, std::uint32_t colour) override;
-  void refresh() override;       // schedules one repaint
+  // Schedules a repaint of the rectangle that the plots since the last refresh touched; nothing
+  // when nothing was plotted.
+  void refresh() override;
   void clearToBlack() override;  // back colour black, which erases the picture
 
   // The back colour: shown where the widget is larger than the screen. Setting it erases what
@@ -53,6 +54,8 @@ class PictureBox : public QWidget, public PictureSurface {
   std::uint32_t lastPacked = 0;
   QRgb lastRgb = 0xFF000000u;
   std::int64_t refreshes = 0;
+  // The bounds of the plots since the last refresh; empty (left > right) when there were none.
+  int dirtyLeft = kScreenWidth, dirtyTop = kScreenHeight, dirtyRight = -1, dirtyBottom = -1;
 };
 
 }  // namespace vorlix

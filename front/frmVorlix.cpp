@@ -8,9 +8,6 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "KeyMap.h"
@@ -21,27 +18,10 @@ namespace {
 
 constexpr int kClientWidth = 242;  // the client area below the menu bar, in pixels
 constexpr int kClientHeight = 261;
-constexpr int kEscape = 27;
 
 // The product name with its middle dot.
 QString productCaption() {
   return QStringLiteral("Vor\u00B7lix");
-}
-
-double steadySeconds() {
-  using Seconds = std::chrono::duration<double>;
-  return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-[[noreturn]] void endProcess(int status) {
-  std::fflush(nullptr);
-  std::_Exit(status);  // at once: no destructor, no further event, no frame
-}
-
-// "0.0": at least one digit, exactly one decimal, halves rounded away from zero.
-QString rateCaption(double rate) {
-  return productCaption() + QStringLiteral(" - ") +
-         QString::number(std::round(rate * 10.0) / 10.0, 'f', 1) + QStringLiteral(" FPS");
 }
 
 // The shift state handed to the key handlers: 1 Shift, 2 Ctrl, 4 Alt.
@@ -53,10 +33,7 @@ int shiftState(const QKeyEvent& event) {
 
 }  // namespace
 
-frmVorlix::frmVorlix(Hooks given) : hooks(std::move(given)), emulator(std::make_unique<Machine>()) {
-  if (!hooks.exitProcess) hooks.exitProcess = endProcess;
-  if (!hooks.clock) hooks.clock = steadySeconds;
-
+frmVorlix::frmVorlix(Hooks hooks) : emulator(std::make_unique<Machine>()) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
   // The window's back colour: the desktop's colour for an active window's surround.
@@ -78,6 +55,16 @@ frmVorlix::frmVorlix(Hooks given) : hooks(std::move(given)), emulator(std::make_
   });
 
   buildMenus();
+
+  frameLoop = std::make_unique<FrameLoop>(
+      *emulator, *picScreen,
+      FrameLoop::Window{[this](std::string_view caption) {
+                          setWindowTitle(QString::fromUtf8(caption.data(),
+                                                           static_cast<qsizetype>(caption.size())));
+                        },
+                        [] { QCoreApplication::processEvents(QEventLoop::AllEvents); },
+                        [this] { emit frameDone(); }},
+      std::move(hooks));
 
   // Client area 242 x 261 below the menu bar, centred on the screen.
   const QSize size(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -121,13 +108,13 @@ void frmVorlix::buildMenus() {
 // --- Start-up and the frame loop -----------------------------------------------------------------
 
 void frmVorlix::Form_Load() {
-  state = LoopState::Starting;
   setWindowTitle(productCaption());
   show();
   Form_Resize();
   mnuFrameSkip3_Click();
-  pumpEvents();  // draws the window before the slow start-up; a Reset here is ignored
-  if (state == LoopState::Ended) return;
+  // Draws the window before the slow start-up; a Reset here is ignored, an Exit ends the program.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (frameLoop->state() == FrameLoop::State::Ended) return;
 
   const StartupReport report = emulator->initMachine(".", [this](bool busy) {
     if (busy) {
@@ -141,56 +128,18 @@ void frmVorlix::Form_Load() {
     return;
   }
   emulator->reset6502();
-  runLoop();
-}
-
-void frmVorlix::runLoop() {
-  do {
-    newRunRequested = false;
-    state = LoopState::Running;
-    runFrames();
-  } while (newRunRequested && state == LoopState::Running);
-  if (state == LoopState::Running) state = LoopState::Stopped;
-}
-
-void frmVorlix::runFrames() {
-  std::int64_t tally = 0;
-  double accumulated = 0.0;
-  while (emulator->board.keyState[kEscape] == 0) {
-    const double frameStart = hooks.clock();
-    emulator->runFrame(*picScreen);
-    accumulated += hooks.clock() - frameStart;
-    ++tally;
-    // A clock too coarse to see the first frames leaves the caption as it was.
-    const double rate = 1.0 / (accumulated / static_cast<double>(tally));
-    if (std::isfinite(rate)) setWindowTitle(rateCaption(rate));
-    emit frameDone();
-    pumpEvents();
-    if (newRunRequested || state == LoopState::Ended) return;
-  }
-}
-
-void frmVorlix::pumpEvents() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  frameLoop->run();
 }
 
 void frmVorlix::mnuFileReset_Click() {
-  // While the ROM images are loading there is no machine to reset yet.
-  if (state == LoopState::Starting || state == LoopState::Ended) return;
-  emulator->reset(*picScreen);
-  if (state == LoopState::Running) {
-    newRunRequested = true;  // the loop starts the new run once the pump returns
-  } else {
-    runLoop();  // Stopped: the platform's own loop is running, so the run starts here
-  }
+  frameLoop->reset();
 }
 
 void frmVorlix::showStartupFault(const StartupReport& report) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlix"),
                   QString::fromStdString(report.message()), QMessageBox::Ok, this);
   box.exec();
-  state = LoopState::Ended;
-  hooks.exitProcess(EXIT_FAILURE);
+  frameLoop->end(EXIT_FAILURE);
 }
 
 // --- Window, menus and About box -----------------------------------------------------------------
@@ -203,8 +152,7 @@ void frmVorlix::Form_Resize() {
 }
 
 void frmVorlix::Form_Unload() {
-  state = LoopState::Ended;
-  hooks.exitProcess(EXIT_SUCCESS);
+  frameLoop->end(EXIT_SUCCESS);
 }
 
 void frmVorlix::mnuFileExit_Click() {
@@ -239,6 +187,7 @@ QString frmVorlix::aboutText() {
 }
 
 void frmVorlix::mnuHelpAbout_Click() {
+  frameLoop->showLatestCaption();  // the box holds the loop: the caption must be current
   QMessageBox box(QMessageBox::Information, QStringLiteral("Vorlix"), aboutText(), QMessageBox::Ok,
                   this);
   box.exec();  // emulation waits here: the frame loop is inside the pump that called us
@@ -261,8 +210,7 @@ void frmVorlix::picScreen_KeyUp(int keyCode, int) {
   Form_KeyUp(keyCode, 0);
 }
 
-// --- Platform events
-// ------------------------------------------------------------------------------
+// --- Platform events -----------------------------------------------------------------------------
 
 void frmVorlix::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);

@@ -1,13 +1,13 @@
-// The main window: the picture, the menus and the About box, the key handlers, and the frame
-// loop that drives the machine. Everything runs on the user-interface thread; window events are
-// served only in the pump between two frames, so no handler sees a half-run frame.
+// The main window: the picture, the menus and the About box and the key handlers; its frame loop
+// (FrameLoop.h) drives the machine. Everything runs on the user-interface thread; window events
+// are served only in the pump between two frames, so no handler sees a half-run frame.
 #pragma once
 
 #include <QMainWindow>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
+#include "FrameLoop.h"
 #include "PictureBox.h"
 #include "vorlix.h"
 
@@ -20,17 +20,13 @@ class frmVorlix : public QMainWindow {
   Q_OBJECT
 
  public:
-  // How the window leaves the process and reads the time. The defaults end the process at once
-  // and read a steady clock; tests put in their own to watch both.
-  struct Hooks {
-    std::function<void(int status)> exitProcess;  // must not return, unless in tests
-    std::function<double()> clock;                // seconds; only differences are used
-  };
+  // How the loop leaves the process, reads the time and waits; tests put in their own.
+  using Hooks = FrameLoop::Hooks;
 
   explicit frmVorlix(Hooks hooks = {});
   ~frmVorlix() override;
 
-  // --- Start-up and the frame loop (frmVorlix.cpp) -----------------------------------------------
+  // --- Start-up and the frame loop (frmVorlix.cpp, FrameLoop.cpp) --------------------------------
   void Form_Load();  // start-up, then a run; returns when that run ends
   void mnuFileReset_Click();
 
@@ -51,6 +47,7 @@ class frmVorlix : public QMainWindow {
 
   Machine& machine() { return *emulator; }
   PictureBox* picture() const { return picScreen; }
+  FrameLoop& loop() { return *frameLoop; }
 
   static QString aboutText();
 
@@ -67,19 +64,12 @@ class frmVorlix : public QMainWindow {
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
-  enum class LoopState { Starting, Running, Stopped, Ended };
-
   void buildMenus();
   void setFrameSkip(std::int32_t skip);
-  void runLoop();    // runs until Escape, starting a new run in place for every Reset
-  void runFrames();  // one run; returns on Escape, on a Reset and when the program ends
-  void pumpEvents();
   void showStartupFault(const StartupReport& report);
 
-  Hooks hooks;
   std::unique_ptr<Machine> emulator;  // the board and its processor
-  LoopState state = LoopState::Starting;
-  bool newRunRequested = false;  // set by Reset inside the pump; the loop starts the new run
+  std::unique_ptr<FrameLoop> frameLoop;
 
   PictureBox* picScreen = nullptr;
   QAction* mnuFileReset = nullptr;

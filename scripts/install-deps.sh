@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   cc65
   xvfb xauth xdotool x11-apps imagemagick
+  openbox libxcb1-dev  # the desktop test: a window manager, and the test's own X connection
   valgrind
 )
 

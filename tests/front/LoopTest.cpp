@@ -1,6 +1,7 @@
 // The frame loop of the real window: start-up, Escape, Reset, Exit and close, the caption, frame
 // skip and the picture, with a clock the test sets (each frame's timed part takes clock.step).
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <climits>
@@ -142,8 +143,10 @@ class LoopTest : public QObject {
     Harness h;
     QString captionAtLastFrame;
     h.script = [&](std::int64_t frames) {
-      captionAtLastFrame = h.w().windowTitle();
-      if (frames == 1) h.clock.step = 0.05;  // a further frame would change the caption
+      captionAtLastFrame = QString::fromUtf8(h.w().loop().caption());
+      // Frames 2 and 3 come within 1/30 s of the first, so frame 3's caption is still to be
+      // handed over when Exit comes; a further frame would change it again.
+      if (frames == 1) h.clock.step = 0.005;
       if (frames != 3) return;
       if (viaMenu) {
         h.choose("mnuFileExit");
@@ -156,45 +159,6 @@ class LoopTest : public QObject {
     QCOMPARE(h.framesAtExit, 3);
     QCOMPARE(h.frames(), 3);
     QCOMPARE(h.w().windowTitle(), captionAtLastFrame);
-  }
-
-  void captionFormat_data() {
-    QTest::addColumn<double>("rate");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("58.34") << 58.34 << caption("58.3");
-    QTest::newRow("58.36") << 58.36 << caption("58.4");
-    QTest::newRow("9.96 carries") << 9.96 << caption("10.0");
-    QTest::newRow("below 0.05") << 0.04 << caption("0.0");
-    QTest::newRow("whole") << 100.0 << caption("100.0");
-    QTest::newRow("large") << 12345.67 << caption("12345.7");
-  }
-  void captionFormat() {
-    QFETCH(double, rate);
-    QFETCH(QString, expected);
-    Harness h;
-    h.clock.now = 0.0;  // so that one step is read back exactly
-    h.clock.step = 1.0 / rate;
-    h.script = [&](std::int64_t) { h.pressEscape(); };
-    h.w().Form_Load();
-    QCOMPARE(h.frames(), 1);
-    QCOMPARE(h.w().windowTitle(), expected);
-  }
-
-  // The rate is frames over time, not the mean of each frame's rate; frames that the clock does
-  // not see count as frames, and until some time has passed the caption stays as it was.
-  void captionIsMeanOverRun() {
-    Harness h;
-    h.clock.step = 0.0;
-    QStringList captions;
-    h.script = [&](std::int64_t frames) {
-      captions << h.w().windowTitle();
-      if (frames == 3) h.clock.step = 0.01;
-      if (frames == 4) h.clock.step = 0.03;
-      if (frames == 5) h.pressEscape();
-    };
-    h.w().Form_Load();
-    QCOMPARE(captions,
-             (QStringList{kProduct, kProduct, kProduct, caption("400.0"), caption("125.0")}));
   }
 
   // Which frames render: the frame skip in force and frameCount decide, across a change of
@@ -232,18 +196,24 @@ class LoopTest : public QObject {
     QCOMPARE(rendered, (std::set<std::int64_t>{0, 3, 6}));
   }
 
-  // After frames, a Reset, a change of frame skip and a shrunk window, every pixel of the picture
-  // is what a headless machine renders from the same frames, and what plane 1 records.
+  // After frames, a Reset, a change of frame skip and a window shrunk and restored, every pixel of
+  // the picture is what a headless machine renders from the same frames, and what plane 1
+  // records; the window system shows the same, though the last frames repainted only what changed.
   void pictureEqualsHeadlessRender() {
     Harness h;
+    QSize normal;
     h.script = [&](std::int64_t frames) {
       if (frames == 5) h.choose("mnuFileReset");
       if (frames == 7) h.choose("mnuFrameSkip1");
-      if (frames == 8) h.w().resize(120, 90);
-      if (frames == 10) h.pressEscape();
+      if (frames == 8) {
+        normal = h.w().size();
+        h.w().resize(120, 90);
+      }
+      if (frames == 9) h.w().resize(normal);
+      if (frames == 14) h.pressEscape();
     };
     h.w().Form_Load();
-    QCOMPARE(h.frames(), 10);
+    QCOMPARE(h.frames(), 14);
 
     auto headless = std::make_unique<vorlix::Machine>();
     vorlix::ImageSurface surface;
@@ -253,7 +223,7 @@ class LoopTest : public QObject {
     headless->reset(surface);
     for (int i = 0; i < 2; ++i) headless->runFrame(surface);
     headless->frameSkip = 1;
-    for (int i = 0; i < 3; ++i) headless->runFrame(surface);
+    for (int i = 0; i < 7; ++i) headless->runFrame(surface);
 
     const QImage& image = h.picture().image();
     QCOMPARE(image.size(), QSize(vorlix::kScreenWidth, vorlix::kScreenHeight));
@@ -276,6 +246,28 @@ class LoopTest : public QObject {
       }
     }
     QVERIFY2(coloured > 1000, "the test program should colour much of the screen");
+
+    // What the window system was given, after frames that each repainted only what changed.
+    QCoreApplication::processEvents();
+    const QPoint at = h.picture().mapTo(&h.w(), QPoint(0, 0));
+    const QImage shownOnScreen =
+        h.w()
+            .screen()
+            ->grabWindow(h.w().winId(), at.x(), at.y(), vorlix::kScreenWidth, vorlix::kScreenHeight)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shownOnScreen.size(), image.size());
+    for (int y = 0; y < vorlix::kScreenHeight; ++y) {
+      for (int x = 0; x < vorlix::kScreenWidth; ++x) {
+        if (shownOnScreen.pixel(x, y) != image.pixel(x, y)) {
+          QFAIL(qPrintable(QStringLiteral("on screen (%1, %2): %3, picture %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(shownOnScreen.pixel(x, y), 0, 16)
+                               .arg(image.pixel(x, y), 0, 16)));
+        }
+      }
+    }
   }
 };
 

@@ -45,12 +45,13 @@ class Harness {
  public:
   explicit Harness(const RomSet& roms = patternRomSet()) {
     roms.writeFiles(folder.path());
-    window = std::make_unique<frmVorlix>(frmVorlix::Hooks{[this](int status) {
-                                                            exitStatus = status;
-                                                            framesAtExit =
-                                                                window->machine().frameCount;
-                                                          },
-                                                          [this] { return clock.read(); }});
+    frmVorlix::Hooks hooks;
+    hooks.exitProcess = [this](int status) {
+      exitStatus = status;
+      framesAtExit = window->machine().frameCount;
+    };
+    hooks.clock = [this] { return clock.read(); };
+    window = std::make_unique<frmVorlix>(std::move(hooks));
     QObject::connect(window.get(), &frmVorlix::frameDone, [this] { afterFrame(); });
   }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -33,6 +34,16 @@ class ModalWatcher {
  private:
   std::function<bool(QMessageBox&)> act;
   QTimer timer;
+};
+
+// Records the region of every paint event that a widget receives.
+struct PaintSpy : QObject {
+  explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+  QList<QRegion> regions;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
 };
 
 QList<QAction*> entries(QMenuBar* bar) {
@@ -180,6 +191,42 @@ class WindowTest : public QObject {
         text.mid(QStringLiteral("Vorlix v0.0.2\r\n__________________\r\n\r\n").size());
     QVERIFY(!credits.trimmed().isEmpty());
     QVERIFY(!credits.contains(QRegularExpression(QStringLiteral("(?<!\r)\n"))));  // CRLF only
+  }
+
+  // A refresh repaints the bounds of what was plotted since the last refresh, and nothing when
+  // nothing was; the area beyond the picture is painted when the picture grows.
+  void refreshRepaintsWhatChanged() {
+    Harness h;
+    h.w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
+    vorlix::PictureBox& picture = h.picture();
+    PaintSpy spy(&picture);
+    QCoreApplication::processEvents();
+    spy.regions.clear();
+
+    picture.plot(30, 40, 0x0000FF);
+    picture.plot(7, 200, 0x00FF00);
+    picture.plot(100, 41, 0xFF0000);
+    picture.refresh();
+    QTRY_COMPARE(spy.regions.size(), 1);
+    QCOMPARE(spy.regions[0], QRegion(QRect(QPoint(7, 40), QPoint(100, 200))));
+
+    spy.regions.clear();
+    picture.refresh();  // nothing plotted since
+    QTest::qWait(50);
+    QCOMPARE(spy.regions.size(), 0);
+
+    picture.plot(239, 255, 0xFFFFFF);  // the bounds start afresh after each refresh
+    picture.refresh();
+    QTRY_COMPARE(spy.regions.size(), 1);
+    QCOMPARE(spy.regions[0], QRegion(QRect(239, 255, 1, 1)));
+
+    spy.regions.clear();
+    h.w().resize(h.w().width() + 60, h.w().height() + 40);
+    QTRY_VERIFY(!spy.regions.isEmpty());
+    const QRect beyond(vorlix::kScreenWidth, 0, picture.width() - vorlix::kScreenWidth,
+                       picture.height());
+    QVERIFY(spy.regions.back().contains(beyond));
   }
 
   void startupFaultsShownThenExit() {

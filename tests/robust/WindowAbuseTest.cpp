@@ -1,8 +1,9 @@
 // The real window under abuse, offscreen: sizes from nothing to huge, minimised and restored,
 // thousands of random key events, frame skip and Reset changed every frame, Escape and Reset in
-// cycles, Exit and close while the About box is open. After every frame the program is checked:
-// keyState equals the keys held, the caption keeps its form, exactly one frame-skip entry is
-// checked, only the frames due were rendered, and the picture shows plane 1 of frameBuffer.
+// cycles, Exit while the About box is open (closing it then: tests/front/DesktopTest.cpp). After
+// every frame the program is checked: keyState equals the keys held, the caption keeps its form,
+// exactly one frame-skip entry is checked, only the frames due were rendered, and the picture shows
+// plane 1 of frameBuffer.
 #include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -284,15 +285,9 @@ class WindowAbuseTest : public QObject {
     QVERIFY(!h.exitStatus.has_value());
   }
 
-  // Exit, or closing the window, while the About box is open: the program ends, with no frame
-  // after the box opened.
-  void exitWhileAboutIsOpen_data() {
-    QTest::addColumn<bool>("viaMenu");
-    QTest::newRow("Exit") << true;
-    QTest::newRow("close") << false;
-  }
+  // Exit while the About box is open: the program ends, with no frame after the box opened. (A
+  // close request then goes through the window manager: tests/front/DesktopTest.cpp.)
   void exitWhileAboutIsOpen() {
-    QFETCH(bool, viaMenu);
     Checked h;
     std::int64_t framesWhenOpened = -1;
     bool boxSeen = false;
@@ -305,11 +300,7 @@ class WindowAbuseTest : public QObject {
       // the end of the program, then the box is dismissed as a person would.
       QTimer::singleShot(50, &h.w(), [&] {
         boxSeen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
-        if (viaMenu) {
-          h.action("mnuFileExit")->trigger();
-        } else {
-          h.w().close();
-        }
+        h.action("mnuFileExit")->trigger();
         if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
           QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
         }

@@ -1,0 +1,122 @@
+// Frames per second of the real window next to the headless machine, in one run, on one ROM set
+// (the demo unless a folder is given): at frame skip 1 and 3, at the window's default size and
+// maximised. The window's figure counts the frames its loop really ran (the machine's frame
+// counter over the wall clock), not the caption's rate. Run it under an X server, e.g.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/front/vorlix_front_bench
+// Usage: vorlix_front_bench [rom folder] [seconds per measurement]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "frmVorlix.h"
+
+namespace {
+
+constexpr double kWarmUpSeconds = 0.5;  // start-up, the first renders, a maximised window settling
+constexpr int kRepetitions = 5;
+
+struct Case {
+  int skip;
+  bool maximised;
+};
+
+double headlessRate(const std::filesystem::path& folder, int skip, double seconds) {
+  auto machine = std::make_unique<vorlix::Machine>();
+  vorlix::ImageSurface surface;
+  if (!machine->initMachine(folder).ok()) return 0.0;
+  machine->reset6502();
+  machine->frameSkip = skip;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.nsecsElapsed() < static_cast<qint64>(kWarmUpSeconds * 1e9)) {
+    machine->runFrame(surface);
+  }
+  const std::int64_t first = machine->frameCount;
+  clock.restart();
+  while (clock.nsecsElapsed() < static_cast<qint64>(seconds * 1e9)) machine->runFrame(surface);
+  const double elapsed = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+  return static_cast<double>(machine->frameCount - first) / elapsed;
+}
+
+// The window's own loop, started as the program starts it, from the working directory.
+double windowRate(const Case& c, double seconds, QSize& clientSize) {
+  vorlix::frmVorlix window({[](int) {}, {}, {}});
+  QElapsedTimer clock;
+  std::int64_t first = -1;
+  double rate = 0.0;
+  bool arranged = false;
+  QObject::connect(&window, &vorlix::frmVorlix::frameDone, &window, [&] {
+    vorlix::Machine& machine = window.machine();
+    if (!arranged) {
+      arranged = true;
+      if (c.skip == 1) window.mnuFrameSkip1_Click();
+      if (c.maximised) {
+        window.showMaximized();
+        // With no window manager to maximise it, the window takes the screen itself.
+        QTimer::singleShot(200, &window, [&window] {
+          const QRect screen = window.screen()->availableGeometry();
+          if (window.frameGeometry().width() < screen.width() * 9 / 10) window.setGeometry(screen);
+        });
+      }
+      clock.start();
+      return;
+    }
+    const double elapsed = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    if (first < 0) {
+      if (elapsed >= kWarmUpSeconds) {
+        first = machine.frameCount;
+        clock.restart();
+      }
+      return;
+    }
+    if (elapsed >= seconds) {
+      rate = static_cast<double>(machine.frameCount - first) / elapsed;
+      clientSize = window.centralWidget()->size();
+      machine.board.keyState[27] = 1;  // ends the run at the top of the next frame
+    }
+  });
+  window.Form_Load();
+  return rate;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  const std::filesystem::path folder = std::filesystem::absolute(
+      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path(VORLIX_DEMO_DIR));
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 1.0;
+  std::filesystem::current_path(folder);
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+
+  std::printf("ROM folder %s, platform %s, screen %dx%d\n", folder.c_str(),
+              qPrintable(QGuiApplication::platformName()), screen.width(), screen.height());
+  std::printf("medians of %d runs of %.1f s each (after %.1f s warm-up)\n", kRepetitions, seconds,
+              kWarmUpSeconds);
+  std::printf("%-5s %-11s %14s %14s %8s\n", "skip", "client", "headless f/s", "window f/s",
+              "ratio");
+  for (const Case c : {Case{1, false}, Case{3, false}, Case{1, true}, Case{3, true}}) {
+    std::vector<double> headless, windowed;
+    QSize client;
+    for (int i = 0; i < kRepetitions; ++i) {
+      headless.push_back(headlessRate(folder, c.skip, seconds));
+      windowed.push_back(windowRate(c, seconds, client));
+    }
+    const double h = median(headless), w = median(windowed);
+    const QString size = QStringLiteral("%1x%2").arg(client.width()).arg(client.height());
+    std::printf("%-5d %-11s %14.0f %14.0f %8.2f\n", c.skip, qPrintable(size), h, w, w / h);
+  }
+  return 0;
+}

@@ -1,0 +1,121 @@
+#include "FrameLoop.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorlix {
+
+namespace {
+
+constexpr std::size_t kEscape = 27;
+constexpr std::string_view kCaptionStart = "Vor\xC2\xB7lix - ";  // the product name, middle dot
+constexpr std::string_view kCaptionEnd = " FPS";
+
+double steadySeconds() {
+  using Seconds = std::chrono::duration<double>;
+  return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+[[noreturn]] void endProcess(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);  // at once: no destructor, no further event, no frame
+}
+
+}  // namespace
+
+FrameLoop::FrameLoop(Machine& machineToRun, PictureSurface& surface, Window windowSide, Hooks given)
+    : machine(machineToRun),
+      picture(surface),
+      window(std::move(windowSide)),
+      hooks(std::move(given)) {
+  if (!hooks.exitProcess) hooks.exitProcess = endProcess;
+  if (!hooks.clock) hooks.clock = steadySeconds;
+}
+
+void FrameLoop::run() {
+  if (loopState != State::Starting && loopState != State::Stopped) return;
+  do {
+    newRunRequested = false;
+    loopState = State::Running;
+    current = Run{};
+    runFrames();
+    showLatestCaption();  // the run's exact last caption stays on show
+  } while (newRunRequested && loopState == State::Running);
+  if (loopState == State::Running) loopState = State::Stopped;
+}
+
+void FrameLoop::runFrames() {
+  while (machine.board.keyState[kEscape] == 0) {
+    if (hooks.wait) hooks.wait();
+    const double frameStart = hooks.clock();
+    machine.runFrame(picture);
+    latestFrameEnd = hooks.clock();
+    current.accumulated += latestFrameEnd - frameStart;
+    ++current.tally;
+    // A clock too coarse to see the first frames leaves the caption as it was.
+    const double rate = 1.0 / (current.accumulated / static_cast<double>(current.tally));
+    if (std::isfinite(rate)) {
+      setCaption(rate);
+      if (!captionPending) {
+        current.captionShown = true;  // the window system already shows this very text
+      } else if (!current.captionShown || latestFrameEnd - lastHandOver >= kCaptionInterval) {
+        handOver(latestFrameEnd);
+      }
+    }
+    if (window.frameDone) window.frameDone();
+    window.pumpEvents();
+    if (newRunRequested || loopState == State::Ended) return;
+  }
+}
+
+// "0.0": at least one digit, exactly one decimal, halves rounded away from zero; the decimal
+// separator is a point whatever the locale.
+void FrameLoop::setCaption(double rate) {
+  char* out = text.data();
+  std::memcpy(out, kCaptionStart.data(), kCaptionStart.size());
+  char* const digits = out + kCaptionStart.size();
+  char* const limit = text.data() + text.size() - kCaptionEnd.size();
+  const auto [end, fault] =
+      std::to_chars(digits, limit, std::round(rate * 10.0) / 10.0, std::chars_format::fixed, 1);
+  char* last = fault == std::errc{} ? end : digits;  // cannot fail: the buffer holds any double
+  std::memcpy(last, kCaptionEnd.data(), kCaptionEnd.size());
+  textLength = static_cast<std::size_t>(last - out) + kCaptionEnd.size();
+  captionPending =
+      textLength != shownLength || std::memcmp(text.data(), shown.data(), textLength) != 0;
+}
+
+void FrameLoop::handOver(double now) {
+  std::memcpy(shown.data(), text.data(), textLength);
+  shownLength = textLength;
+  captionPending = false;
+  lastHandOver = now;
+  current.captionShown = true;
+  ++handOvers;
+  window.showCaption(caption());
+}
+
+void FrameLoop::showLatestCaption() {
+  if (captionPending) handOver(latestFrameEnd);
+}
+
+void FrameLoop::reset() {
+  if (loopState == State::Starting || loopState == State::Ended) return;
+  machine.reset(picture);
+  if (loopState == State::Running) {
+    newRunRequested = true;  // the loop starts the new run once the pump returns
+  } else {
+    run();  // Stopped: the platform's own loop is running, so the run starts here
+  }
+}
+
+void FrameLoop::end(int status) {
+  showLatestCaption();
+  loopState = State::Ended;
+  hooks.exitProcess(status);
+}
+
+}  // namespace vorlix

@@ -1,0 +1,93 @@
+// The frame loop that drives the machine from the window: start-up's run, Escape, Reset and the
+// end of the program, each run's timing and the frame-rate caption. It knows no window type: the
+// window hands it what it needs (the caption, the event pump) as plain functions, so that the loop
+// can run, and be tested, without one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "vorlix.h"
+
+namespace vorlix {
+
+class FrameLoop {
+ public:
+  enum class State { Starting, Running, Stopped, Ended };
+
+  // What the loop does to the window it runs in.
+  struct Window {
+    std::function<void(std::string_view caption)> showCaption;  // UTF-8; at most 30 times a second
+    std::function<void()> pumpEvents;  // serves every pending window event once
+    std::function<void()> frameDone;   // after each frame's caption, before the pump; may be empty
+  };
+
+  // How the loop reads the time, waits and leaves the process. Empty hooks get the defaults: a
+  // steady clock, no waiting (frames back to back) and an exit at once.
+  struct Hooks {
+    std::function<void(int status)> exitProcess;  // must not return, unless in tests
+    std::function<double()> clock;                // seconds; only differences are used
+    std::function<void()> wait;                   // before each frame, outside its timed part
+  };
+
+  // The caption reaches the window system at most this often: a window manager redraws its title
+  // bar on every change, and one that falls behind also falls behind with its clicks.
+  static constexpr double kCaptionInterval = 1.0 / 30.0;
+
+  FrameLoop(Machine& machine, PictureSurface& picture, Window window, Hooks hooks = {});
+
+  // --- Commands of the window (FrameLoop.cpp) ----------------------------------------------------
+  // Starting or Stopped: runs until Escape, a new run in place of the current one for every
+  // Reset; returns Stopped, or Ended when the program ended inside the pump.
+  void run();
+  // The Reset command: processor reset and the picture cleared, then a new run. While Running it
+  // takes effect when the pump returns; while Stopped the new run starts here. Ignored while
+  // Starting (nothing is loaded yet) and once Ended.
+  void reset();
+  // Hands over the caption of the last frame if the window system has not got it yet; called at
+  // the end of every run and before a modal box opens.
+  void showLatestCaption();
+  // Ends the program: the latest caption is handed over, then the exit hook is called.
+  void end(int status);
+
+  // --- What the loop shows -----------------------------------------------------------------------
+  State state() const { return loopState; }
+  std::string_view caption() const { return {text.data(), textLength}; }  // "" before any rate
+  std::int64_t captionsShown() const { return handOvers; }                // hand-overs since start
+
+ private:
+  struct Run {
+    std::int64_t tally = 0;     // frames timed in this run
+    double accumulated = 0.0;   // seconds spent in their timed parts
+    bool captionShown = false;  // this run's caption has reached the window system
+  };
+
+  void runFrames();  // one run; returns on Escape, on a Reset and when the program ends
+  void setCaption(double rate);
+  void handOver(double now);
+
+  Machine& machine;
+  PictureSurface& picture;
+  Window window;
+  Hooks hooks;
+
+  State loopState = State::Starting;
+  bool newRunRequested = false;  // set by Reset inside the pump; the loop starts the new run
+  Run current;
+
+  // "Vor·lix - <rate> FPS" in UTF-8, formatted in place: a frame allocates nothing. Room for every
+  // finite rate a double can hold.
+  using Text = std::array<char, 400>;
+  Text text{};
+  std::size_t textLength = 0;
+  Text shown{};  // what the window system was last handed
+  std::size_t shownLength = 0;
+  bool captionPending = false;  // text differs from what the window system shows
+  double latestFrameEnd = 0.0;  // clock reading at the end of the latest frame
+  double lastHandOver = 0.0;    // the same for the frame last handed over
+  std::int64_t handOvers = 0;
+};
+
+}  // namespace vorlix

@@ -1,0 +1,300 @@
+// The window on a desktop with a window manager (run by on-desktop.sh: Xvfb and openbox): while
+// the demo runs unpaced, the window manager must be able to keep up with the caption, and a click
+// on "File" must open its menu promptly. The X server is watched through a connection of the
+// test's own, so what is counted is what reached the server, not what Qt was asked to do.
+#include <xcb/xcb.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "frmVorlix.h"
+
+namespace {
+
+constexpr double kWarmUpSeconds = 5.0;  // emulation before anything is counted
+constexpr double kCountSeconds = 4.0;   // caption changes are counted over this long
+constexpr double kMenuLimitSeconds = 1.0;
+constexpr double kGiveUpSeconds = 30.0;  // a menu not open by then is reported as never
+
+// A second connection to the X server: it sees the window's properties change as the window
+// manager does.
+class ServerWatch {
+ public:
+  ServerWatch() : connection(xcb_connect(nullptr, nullptr)) {}
+  ~ServerWatch() { xcb_disconnect(connection); }
+  ServerWatch(const ServerWatch&) = delete;
+  ServerWatch& operator=(const ServerWatch&) = delete;
+
+  bool connected() const { return xcb_connection_has_error(connection) == 0; }
+
+  xcb_atom_t atom(const char* name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return found;
+  }
+
+  xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root; }
+
+  // A window manager announces itself with this property on the root window.
+  bool windowManagerRunning() {
+    auto* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, root(), atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW,
+                         0, 1),
+        nullptr);
+    const bool running = reply && xcb_get_property_value_length(reply) == 4;
+    std::free(reply);
+    return running;
+  }
+
+  // A managed window is reparented into the manager's frame.
+  bool reparented(xcb_window_t window) {
+    auto* reply = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    const bool framed = reply && reply->parent != root();
+    std::free(reply);
+    return framed;
+  }
+
+  // What a window manager's close button does: asks the manager to close the window, and the
+  // manager asks the program.
+  void requestClose(xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_CLOSE_WINDOW");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2;  // the request comes from the user's desktop tools
+    xcb_send_event(connection, 0, root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+  }
+
+  void watchProperties(xcb_window_t window) {
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+  }
+
+  // Reads every event that has arrived; counts the changes of the given property.
+  void drain(xcb_atom_t property) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+      if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+          reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == property) {
+        ++changes;
+      }
+      std::free(event);
+    }
+  }
+  std::int64_t changes = 0;
+
+ private:
+  xcb_connection_t* connection;
+};
+
+}  // namespace
+
+bool awaitWindowManager(ServerWatch& server) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!server.windowManagerRunning() && waited.elapsed() < 30000) QTest::qWait(100);
+  // The manager announces itself before it has finished starting; a window mapped in between
+  // may be left unmanaged.
+  QTest::qWait(2000);
+  return server.windowManagerRunning();
+}
+
+class DesktopTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "needs an X server");
+  }
+
+  void captionAndMenuKeepUpWhileEmulating() {
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    const xcb_atom_t netWmName = server.atom("_NET_WM_NAME");
+
+    QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
+    std::optional<int> exitStatus;
+    vorlix::frmVorlix window({[&](int status) { exitStatus = status; }, {}, {}});
+    QMenu* file = window.menuBar()->actions().at(0)->menu();
+
+    enum class Phase { WarmingUp, Counting, Clicked, Done } phase = Phase::WarmingUp;
+    QElapsedTimer clock;
+    double countStart = 0.0, clickedAt = 0.0;
+    double captionsPerSecond = -1.0;
+    std::optional<double> menuOpenedAfter;
+    bool managed = false;
+    std::unique_ptr<QProcess> click;
+    auto seconds = [&] { return static_cast<double>(clock.nsecsElapsed()) * 1e-9; };
+
+    // Runs between frames, in the loop's own event pump.
+    auto onFrame = [&] {
+      const double now = seconds();
+      switch (phase) {
+        case Phase::WarmingUp:
+          if (now < kWarmUpSeconds) return;
+          managed = server.reparented(static_cast<xcb_window_t>(window.winId()));
+          server.watchProperties(static_cast<xcb_window_t>(window.winId()));
+          server.drain(netWmName);
+          server.changes = 0;
+          countStart = now;
+          phase = Phase::Counting;
+          return;
+        case Phase::Counting: {
+          server.drain(netWmName);
+          if (now < countStart + kCountSeconds) return;
+          captionsPerSecond = static_cast<double>(server.changes) / (now - countStart);
+          const QPoint onFile = window.menuBar()->mapTo(
+              &window, window.menuBar()->actionGeometry(file->menuAction()).center());
+          click = std::make_unique<QProcess>();
+          click->start("xdotool",
+                       {"mousemove", "--window", QString::number(window.winId()),
+                        QString::number(onFile.x()), QString::number(onFile.y()), "click", "1"});
+          clickedAt = now;
+          phase = Phase::Clicked;
+          return;
+        }
+        case Phase::Clicked:
+          server.drain(netWmName);
+          if (file->isVisible() && file->windowHandle() && file->windowHandle()->isExposed()) {
+            menuOpenedAfter = now - clickedAt;
+          } else if (now < clickedAt + kGiveUpSeconds) {
+            return;
+          }
+          file->close();
+          window.machine().board.keyState[27] = 1;  // ends the run at the top of the next frame
+          phase = Phase::Done;
+          return;
+        case Phase::Done:
+          return;
+      }
+    };
+    QObject::connect(&window, &vorlix::frmVorlix::frameDone, &window, onFrame);
+    clock.start();
+    window.Form_Load();
+    if (click) click->waitForFinished(10000);
+
+    qInfo("caption changes reaching the X server: %.1f a second", captionsPerSecond);
+    if (menuOpenedAfter) {
+      qInfo("the File menu opened %.3f s after the click", *menuOpenedAfter);
+    } else {
+      qInfo("the File menu did not open within %.0f s of the click", kGiveUpSeconds);
+    }
+    QVERIFY(!exitStatus.has_value());
+    QCOMPARE(phase, Phase::Done);
+    QVERIFY2(managed, "the window manager did not take the window");
+    QVERIFY2(click && click->exitCode() == 0, "xdotool could not click");
+    QVERIFY2(server.changes > 0, "no caption change seen: the count would prove nothing");
+    QVERIFY2(captionsPerSecond <= 100.0, qPrintable(QString::number(captionsPerSecond)));
+    QVERIFY2(menuOpenedAfter.has_value(), "the File menu did not open");
+    QVERIFY2(*menuOpenedAfter <= kMenuLimitSeconds, qPrintable(QString::number(*menuOpenedAfter)));
+  }
+
+  // The window manager's close button while the About box is open: Qt keeps the request from the
+  // window that the box blocks, so the program goes on, paused, with no frame run. Once the box is
+  // dismissed, emulation carries on, and the next close request ends the program at once.
+  void closeWhileAboutIsOpenEndsOnlyOnceTheBoxIsDismissed() {
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
+    std::optional<int> exitStatus;
+    std::int64_t framesAtExit = -1;
+    vorlix::frmVorlix* shown = nullptr;
+    vorlix::frmVorlix window({[&](int status) {
+                                exitStatus = status;
+                                framesAtExit = shown->machine().frameCount;
+                              },
+                              {},
+                              {}});
+    shown = &window;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+
+    enum class Phase { Starting, BoxOpen, Dismissed, CloseRequested } phase = Phase::Starting;
+    std::int64_t framesWhenOpened = -1, framesWhileOpen = -1, framesAtRequest = -1;
+    std::optional<int> exitWhileOpen, exitAfterDismissal;
+    bool managed = false, boxSeen = false;
+    QElapsedTimer clock;
+    clock.start();
+    double dismissedAt = 0.0;
+    auto seconds = [&] { return static_cast<double>(clock.nsecsElapsed()) * 1e-9; };
+    QObject::connect(&window, &vorlix::frmVorlix::frameDone, &window, [&] {
+      const std::int64_t frames = window.machine().frameCount;
+      if (phase == Phase::Starting && seconds() > 1.0) {
+        managed = server.reparented(id);
+        phase = Phase::BoxOpen;
+        framesWhenOpened = frames;
+        QTimer::singleShot(0, &window, [&] {
+          // Inside the box's own event loop once it is on screen.
+          QElapsedTimer waited;
+          waited.start();
+          QMessageBox* box = nullptr;
+          while (waited.elapsed() < 20000) {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->windowHandle() && box->windowHandle()->isExposed()) break;
+            QTest::qWait(20);
+          }
+          boxSeen = box != nullptr;
+          server.requestClose(id);
+          QTest::qWait(1500);  // ample time for the manager and Qt to act on it
+          exitWhileOpen = exitStatus;
+          framesWhileOpen = window.machine().frameCount;
+          if (box) box->button(QMessageBox::Ok)->click();
+        });
+        window.mnuHelpAbout_Click();
+        phase = Phase::Dismissed;
+        dismissedAt = seconds();
+        return;
+      }
+      if (phase == Phase::Dismissed && seconds() > dismissedAt + 1.5) {
+        exitAfterDismissal = exitStatus;  // a request kept back would have ended it by now
+        framesAtRequest = frames;
+        phase = Phase::CloseRequested;
+        server.requestClose(id);
+        return;
+      }
+      if (seconds() > 60.0) window.machine().board.keyState[27] = 1;  // gives up
+    });
+    window.Form_Load();
+
+    QVERIFY2(managed, "the window manager did not take the window");
+    QVERIFY(boxSeen);
+    QVERIFY2(!exitWhileOpen.has_value(),
+             "a close request while the box was open ended the program");
+    QCOMPARE(framesWhileOpen, framesWhenOpened);
+    QVERIFY2(!exitAfterDismissal.has_value(), "the program ended when the box was dismissed");
+    QVERIFY(framesAtRequest > framesWhenOpened);  // emulation carried on after the box
+    QCOMPARE(exitStatus, std::optional<int>(0));
+    // Ended inside a pump after the request: no frame after the one whose pump served it.
+    QCOMPARE(framesAtExit, window.machine().frameCount);
+    QVERIFY(framesAtExit >= framesAtRequest);
+    QCOMPARE(window.loop().state(), vorlix::FrameLoop::State::Ended);
+  }
+};
+
+QTEST_MAIN(DesktopTest)
+#include "DesktopTest.moc"

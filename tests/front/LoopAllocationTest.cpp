@@ -1,0 +1,140 @@
+// Nothing is allocated per frame in the window's loop, as in the machine: every allocation of this
+// program is counted between two frames of the real window (offscreen). The caption's Qt
+// string is built only when it is handed to the window system, so those frames are told apart.
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "WindowHarness.h"
+
+namespace {
+std::size_t allocations = 0;
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer owns malloc here: operator new is counted, as in the machine's test.
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+#else
+// Qt's strings, events and regions come from malloc, not operator new (which ends in malloc too),
+// so malloc itself is counted, in front of the C library's own.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void __libc_free(void* p);
+
+void* malloc(std::size_t size) {
+  ++allocations;
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+  ++allocations;
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+  ++allocations;
+  return __libc_realloc(p, size);
+}
+void free(void* p) {
+  __libc_free(p);
+}
+}
+#endif
+
+using vorlix::test::Harness;
+
+namespace {
+
+// 4000  JMP $4000  ; the screen, drawn once from the cleared video memory, never changes
+vorlix::test::RomSet stillPictureRomSet() {
+  vorlix::test::RomSet set = vorlix::test::patternRomSet();
+  std::fill(set.program.begin(), set.program.begin() + 0x1000, std::uint8_t{0xEA});
+  set.put(0x4000, {0x4C, 0x00, 0x40});
+  return set;
+}
+
+struct FrameAllocations {
+  std::int64_t frames = 0;          // frames counted
+  std::size_t withoutHandOver = 0;  // allocations in frames that did not hand the caption over
+  std::int64_t handOvers = 0;
+  std::size_t withHandOver = 0;
+};
+
+// Runs frames 20 to 20 + counted of the window with frame skip `skip`, the clock advancing about
+// `step` a reading, and sorts each frame's allocations by whether it handed the caption over.
+FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double step,
+                             std::int64_t counted) {
+  Harness h(roms);
+  h.clock.step = step;
+  FrameAllocations seen;
+  std::size_t before = 0;
+  std::int64_t shownBefore = 0;
+  h.script = [&](std::int64_t frames) {
+    const std::size_t now = allocations;
+    const std::int64_t shown = h.w().loop().captionsShown();
+    if (frames == 2) h.choose(skip == 1 ? "mnuFrameSkip1" : "mnuFrameSkip3");
+    if (frames > 20) {
+      ++seen.frames;
+      if (shown != shownBefore) {
+        ++seen.handOvers;
+        seen.withHandOver += now - before;
+      } else {
+        seen.withoutHandOver += now - before;
+      }
+    }
+    if (frames == 20 + counted) h.pressEscape();
+    // Frames of uneven length, so that the mean rate, and with it the caption, keeps changing.
+    h.clock.step = step * (1.0 + 0.1 * static_cast<double>(frames % 5));
+    shownBefore = shown;
+    before = allocations;  // what the script itself allocated is not the loop's
+  };
+  h.w().Form_Load();
+  return seen;
+}
+
+}  // namespace
+
+class LoopAllocationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  // Frames of a still picture, rendered or not, allocate nothing unless they hand the caption
+  // over; the clock runs fast enough for hand-overs to happen among them.
+  void framesAllocateNothing_data() {
+    QTest::addColumn<int>("skip");
+    QTest::newRow("frame skip 1") << 1;
+    QTest::newRow("frame skip 3") << 3;
+  }
+  void framesAllocateNothing() {
+    QFETCH(int, skip);
+    const FrameAllocations seen = countFrames(stillPictureRomSet(), skip, 0.001, 500);
+    qInfo(
+        "%lld frames: %zu allocations in the %lld without a hand-over, %zu in the %lld hand-overs",
+        static_cast<long long>(seen.frames), seen.withoutHandOver,
+        static_cast<long long>(seen.frames - seen.handOvers), seen.withHandOver,
+        static_cast<long long>(seen.handOvers));
+    QCOMPARE(seen.frames, 500);
+    QVERIFY(seen.handOvers >= 10);  // 1 s of clock in 500 frames: about 29 hand-overs
+    QCOMPARE(seen.withoutHandOver, std::size_t{0});
+#if !defined(__SANITIZE_ADDRESS__)
+    QVERIFY2(seen.withHandOver > 0, "the count must see Qt's own allocations");
+#endif
+  }
+};
+
+QTEST_MAIN(LoopAllocationTest)
+#include "LoopAllocationTest.moc"
