@@ -66,9 +66,9 @@ std::optional<std::string> Board::loadGfxRom(const std::filesystem::path& fileNa
 }
 
 void Board::storeInitialPorts() {
-  memory[0x2000] = 0x80;
-  memory[0x0408] = 0x20;
-  memory[0x0808] = 0x02;
+  memory[kPortIn0] = kFrameEnd;
+  memory[kRandomAFixed] = 0x20;
+  memory[kRandomBFixed] = 0x02;
 }
 
 void Board::setPalette() {

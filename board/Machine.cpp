@@ -70,8 +70,8 @@ void Machine::finishStartup() {
 
 void Machine::runFrame(PictureSurface& surface) {
   if (!started) return;
-  cpu.run6502(kStepsPerFrame);  // step6502, 4000 times
-  board.memory[0x2000] = 0x80;  // straight into the array, not through write6502
+  cpu.run6502(kStepsPerFrame);         // step6502, 4000 times
+  board.memory[kPortIn0] = kFrameEnd;  // straight into the array, not through write6502
   if (frameCount % frameSkip == 0) board.renderScreen(surface);
   ++frameCount;
 }

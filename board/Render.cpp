@@ -11,10 +11,6 @@ namespace vorlix {
 
 namespace {
 
-constexpr std::int32_t kPlayfield = 0x1000;  // 30 runs of 32 tile codes, bottom cell first
-constexpr std::size_t kSprites = 0x13C0;     // code bytes; P at +0x10, Q at +0x20
-constexpr int kHiddenSprite = 248;           // a Q from here on hides the entry
-
 // Bit 6 picks the upper tile bank; bit 7 is not decoded.
 int playfieldTile(std::uint8_t code) {
   return (code & 0x3F) + ((code & 0x40) != 0 ? 0xC0 : 0x40);
@@ -77,13 +73,15 @@ void Board::refreshTileColumns() {
 
 // Equivalent to drawTile for every cell in playfield order, one 8-pixel column at a time.
 void Board::composePlayfield() {
-  std::size_t i = 0;
-  for (std::size_t u = 0; u < 30; ++u) {
-    for (std::size_t v = 32; v-- > 0;) {
-      const auto tile = static_cast<std::size_t>(playfieldTile(memory[kPlayfield + i]));
+  auto i = static_cast<std::size_t>(kPlayfield);
+  for (int u = 0; u < kPlayfieldColumns; ++u) {
+    for (int v = kPlayfieldRows; v-- > 0;) {
+      const auto tile = static_cast<std::size_t>(playfieldTile(memory[i]));
       ++i;
       for (std::size_t c = 0; c < 8; ++c) {
-        std::memcpy(&frameBuffer[0][8 * u + c][8 * v], &tileColumns[64 * tile + 8 * c], 8);
+        std::memcpy(
+            &frameBuffer[0][8 * static_cast<std::size_t>(u) + c][8 * static_cast<std::size_t>(v)],
+            &tileColumns[64 * tile + 8 * c], 8);
       }
     }
   }
@@ -133,9 +131,12 @@ void Board::plotChanges(PictureSurface& surface) {
 void Board::renderScreen(PictureSurface& surface) {
   refreshTileColumns();
   composePlayfield();
-  for (std::size_t j = 0; j < 16; ++j) {
-    const std::uint8_t q = memory[kSprites + 0x20 + j];
-    if (q < kHiddenSprite) drawSprite(memory[kSprites + j], memory[kSprites + 0x10 + j], q);
+  for (std::int32_t j = 0; j < kSpriteCount; ++j) {
+    const std::uint8_t q = memory[static_cast<std::size_t>(kSpriteQ + j)];
+    if (q < kHiddenSprite) {
+      drawSprite(memory[static_cast<std::size_t>(kSpriteCode + j)],
+                 memory[static_cast<std::size_t>(kSpriteP + j)], q);
+    }
   }
   plotChanges(surface);
   surface.refresh();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardMap.h"  // the board's addresses, video memory shape and cabinet keys
 #include "m6502.h"
 
 namespace vorlix {
@@ -122,8 +123,9 @@ class Board {
   std::uint8_t port2001() const;
   std::uint8_t port2010() const;
   std::uint8_t port2011() const;
-  std::uint8_t randomBlockA();  // 0x0400-0x040F: round(r * 256 - 1) mod 256
-  std::uint8_t randomBlockB();  // 0x0800-0x0808: round(r * 255 - 1) mod 256
+  std::uint8_t keyPort(std::int32_t port) const;  // a port's bits from kCabinetKeys, others 1
+  std::uint8_t randomBlockA();                    // 0x0400-0x040F: round(r * 256 - 1) mod 256
+  std::uint8_t randomBlockB();                    // 0x0800-0x0808: round(r * 255 - 1) mod 256
 
   // --- Pseudo-random generator (MemoryMap.cpp) ---------------------------------------------------
   void seedRandom(std::uint64_t seed);  // by init6502, from the clock

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kClientWidth = 242;  // the client area below the menu bar, in pixels
 constexpr int kClientHeight = 261;
-constexpr int kEscape = 27;
 
 // The product name with its middle dot.
 QString productCaption() {
@@ -156,7 +155,7 @@ void frmVorlix::runLoop() {
 void frmVorlix::runFrames() {
   std::int64_t tally = 0;
   double accumulated = 0.0;
-  while (emulator->board.keyState[kEscape] == 0) {
+  while (emulator->board.keyState[kKeyEscape] == 0) {
     const double frameStart = hooks.clock();
     emulator->runFrame(*picScreen);
     accumulated += hooks.clock() - frameStart;

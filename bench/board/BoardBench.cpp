@@ -32,7 +32,9 @@ std::unique_ptr<Board> twoTileBoard() {
     board->tilePixels[static_cast<std::size_t>(64 * 65 + i)] = 2;
   }
   board->setPalette();
-  for (int j = 0; j < 16; ++j) board->memory[static_cast<std::size_t>(0x13E0 + j)] = 248;
+  for (int j = 0; j < kSpriteCount; ++j) {
+    board->memory[static_cast<std::size_t>(kSpriteQ + j)] = kHiddenSprite;
+  }
   return board;
 }
 
@@ -51,7 +53,7 @@ void RenderEverythingChanged(benchmark::State& state) {
   std::uint8_t code = 0;
   for (auto _ : state) {
     code ^= 1;
-    for (std::int32_t a = 0x1000; a < 0x13C0; ++a)
+    for (std::int32_t a = kPlayfield; a < kPlayfieldEnd; ++a)
       board->memory[static_cast<std::size_t>(a)] = code;
     board->renderScreen(surface);
   }
@@ -69,7 +71,7 @@ void RenderFullNothingPlotted(benchmark::State& state) {
   board->renderScreen(surface);
   for (auto _ : state) {
     code ^= 2;
-    for (std::int32_t a = 0x1000; a < 0x13C0; ++a)
+    for (std::int32_t a = kPlayfield; a < kPlayfieldEnd; ++a)
       board->memory[static_cast<std::size_t>(a)] = code;
     board->renderScreen(surface);
   }

@@ -79,9 +79,9 @@ TEST(Startup, LoadsEveryImageAtItsPositionsAndPreparesTheBoard) {
   EXPECT_EQ(board.memory[0x8000], 0);
   for (std::uint8_t byte : board.gfxRom) ASSERT_EQ(byte, 0);  // cleared once decoded
   EXPECT_EQ(board.tilePixels[16384], 0);
-  EXPECT_EQ(board.memory[0x2000], 0x80);
-  EXPECT_EQ(board.memory[0x0408], 0x20);
-  EXPECT_EQ(board.memory[0x0808], 0x02);
+  EXPECT_EQ(board.memory[kPortIn0], 0x80);
+  EXPECT_EQ(board.memory[kRandomAFixed], 0x20);
+  EXPECT_EQ(board.memory[kRandomBFixed], 0x02);
   EXPECT_EQ(machine->cpu.cycleTable[0xEA], 2);  // init6502 ran
   EXPECT_EQ(machine->cpu.cycleTable[0xA9], 3);
 

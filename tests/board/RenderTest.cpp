@@ -44,7 +44,7 @@ TEST(Playfield, TileCodesSelectTiles) {
                                                 {0x80, 64}, {0xC5, 197}, {0xBF, 127}, {0x15, 85}};
   for (const auto& [code, tile] : cases) {
     auto board = boardWithNamedTiles();
-    board->memory[0x1000] = code;
+    board->memory[kPlayfield] = code;
     ImageSurface surface;
     board->renderScreen(surface);
     EXPECT_EQ(tileAt(*board, 0, 248), tile) << "code 0x" << std::hex << int{code};
@@ -61,7 +61,7 @@ TEST(Playfield, CodesRunUpColumnsOfCells) {
                         {0x3A0, 232, 248}, {0x3BF, 232, 0}, {0x1E5, 120, 208}};
   for (const Case& c : cases) {
     auto board = boardWithNamedTiles();
-    board->memory[static_cast<std::size_t>(0x1000 + c.offset)] = 0x05;  // tile 69; others 64
+    board->memory[static_cast<std::size_t>(kPlayfield + c.offset)] = 0x05;  // tile 69; others 64
     ImageSurface surface;
     board->renderScreen(surface);
     int found = 0;
@@ -149,10 +149,12 @@ TEST(Sprites, RowsRunDownAndZeroIsTransparent) {
   for (int i = 0; i < 64; ++i) board->tilePixels[static_cast<std::size_t>(64 * 64 + i)] = 2;
   board->tilePixels[0] = 1;      // tile 0, row 0, column 0
   board->tilePixels[8 * 7] = 3;  // tile 0, row 7, column 0; every other sprite pixel is 0
-  board->memory[0x13C0] = 0x00;
-  board->memory[0x13D0] = 238;
-  board->memory[0x13E0] = 100;
-  for (int j = 1; j < 16; ++j) board->memory[static_cast<std::size_t>(0x13E0 + j)] = 248;
+  board->memory[kSpriteCode] = 0x00;
+  board->memory[kSpriteP] = 238;
+  board->memory[kSpriteQ] = 100;
+  for (int j = 1; j < kSpriteCount; ++j) {
+    board->memory[static_cast<std::size_t>(kSpriteQ + j)] = kHiddenSprite;
+  }
   ImageSurface surface;
   board->renderScreen(surface);
   const auto& plane = board->frameBuffer[0];
@@ -175,11 +177,11 @@ TEST(Sprites, LaterEntriesWinAndHiddenEntriesAreSkipped) {
     board->tilePixels[static_cast<std::size_t>(256 + i)] = 3;  // tiles 4, 5
   }
   auto entry = [&](int j, std::uint8_t c, std::uint8_t p, std::uint8_t q) {
-    board->memory[static_cast<std::size_t>(0x13C0 + j)] = c;
-    board->memory[static_cast<std::size_t>(0x13D0 + j)] = p;
-    board->memory[static_cast<std::size_t>(0x13E0 + j)] = q;
+    board->memory[static_cast<std::size_t>(kSpriteCode + j)] = c;
+    board->memory[static_cast<std::size_t>(kSpriteP + j)] = p;
+    board->memory[static_cast<std::size_t>(kSpriteQ + j)] = q;
   };
-  for (int j = 0; j < 16; ++j) entry(j, 0, 0, 248);
+  for (int j = 0; j < kSpriteCount; ++j) entry(j, 0, 0, kHiddenSprite);
   entry(3, 0x00, 238, 100);   // columns 0-15
   entry(7, 0x02, 230, 100);   // columns 8-23, over entry 3
   entry(9, 0x04, 238, 248);   // hidden
@@ -215,7 +217,7 @@ struct RecordingSurface : PictureSurface {
 
 TEST(Plotting, OnlyChangedPixelsInColumnOrderThenOneRefresh) {
   auto board = boardWithNamedTiles();
-  board->memory[0x1000 + 0x1E5] = 0x3F;  // tile 127: a full row 0 at (120, 208)
+  board->memory[kPlayfield + 0x1E5] = 0x3F;  // tile 127: a full row 0 at (120, 208)
   RecordingSurface surface;
   board->renderScreen(surface);
   const auto& plane = board->frameBuffer[0];
@@ -246,7 +248,7 @@ TEST(Plotting, OnlyChangedPixelsInColumnOrderThenOneRefresh) {
   EXPECT_EQ(surface.refreshes, 2);
 
   // One cell from tile 127 back to 64: row 0 loses bits 0 to 5 (bit 6 stays).
-  board->memory[0x1000 + 0x1E5] = 0x00;
+  board->memory[kPlayfield + 0x1E5] = 0x00;
   board->renderScreen(surface);
   ASSERT_EQ(surface.plots.size(), 6u);
   for (int c = 0; c < 6; ++c) {
@@ -260,7 +262,7 @@ TEST(Plotting, TheSurfaceShowsThePaletteColoursOfTheFrame) {
   auto board = boardWithNamedTiles();
   board->palette[1] = 0x0000FF;
   board->palette[3] = 0xFF0000;
-  board->memory[0x1000] = 0x3F;
+  board->memory[kPlayfield] = 0x3F;
   ImageSurface surface;
   board->renderScreen(surface);
   for (int x = 0; x < 240; ++x) {
@@ -284,25 +286,25 @@ TEST(Plotting, ComposedFrameMatchesCellByCellDrawing) {
   for (int round = 0; round < 4; ++round) {
     for (auto& pixel : board->tilePixels) pixel = static_cast<std::uint8_t>(random() % 4);
     board->tilePixels[16384] = 0;
-    for (std::int32_t a = 0x1000; a < 0x13F0; ++a)
+    for (std::int32_t a = kPlayfield; a < kSpriteTableEnd; ++a)
       board->memory[static_cast<std::size_t>(a)] = byte();
     for (int repeat = 0; repeat < 2; ++repeat) {
       ImageSurface surface;
       board->renderScreen(surface);
       reference->tilePixels = board->tilePixels;
-      std::int32_t i = 0;
-      for (std::int16_t u = 0; u < 30; ++u) {
-        for (std::int16_t v = 31; v >= 0; --v) {
-          const std::uint8_t code = board->memory[static_cast<std::size_t>(0x1000 + i++)];
+      std::int32_t i = kPlayfield;
+      for (std::int16_t u = 0; u < kPlayfieldColumns; ++u) {
+        for (auto v = static_cast<std::int16_t>(kPlayfieldRows - 1); v >= 0; --v) {
+          const std::uint8_t code = board->memory[static_cast<std::size_t>(i++)];
           const int tile = (code & 0x3F) + ((code & 0x40) != 0 ? 0xC0 : 0x40);
           reference->drawTile(static_cast<std::int16_t>(tile), u, v);
         }
       }
-      for (int j = 0; j < 16; ++j) {
-        const std::int16_t q = board->memory[static_cast<std::size_t>(0x13E0 + j)];
-        if (q < 248) {
-          reference->drawSprite(board->memory[static_cast<std::size_t>(0x13C0 + j)],
-                                board->memory[static_cast<std::size_t>(0x13D0 + j)], q);
+      for (int j = 0; j < kSpriteCount; ++j) {
+        const std::int16_t q = board->memory[static_cast<std::size_t>(kSpriteQ + j)];
+        if (q < kHiddenSprite) {
+          reference->drawSprite(board->memory[static_cast<std::size_t>(kSpriteCode + j)],
+                                board->memory[static_cast<std::size_t>(kSpriteP + j)], q);
         }
       }
       ASSERT_EQ(board->frameBuffer[0], reference->frameBuffer[0]) << "round " << round;
