@@ -92,11 +92,15 @@ struct StartupReport {
   std::string message() const;
 };
 
-// Reads the first out.size() bytes of a ROM file into out without ever opening anything but a
-// regular file; returns the fault ("not found", "not a regular file", "cannot be read: ...",
-// "1000 bytes, 4096 expected") or nothing when all bytes were read (RomFile.cpp).
-std::optional<std::string> readRomFile(const std::filesystem::path& file,
-                                       std::span<std::uint8_t> out);
+// What reading a ROM file gave: how many of its first bytes, or why it could not be read.
+struct RomRead {
+  std::size_t size = 0;              // bytes read: the buffer's size, or all a shorter file has
+  std::optional<std::string> fault;  // "not found", "not a regular file", "cannot be read: ..."
+};
+
+// Reads the first out.size() bytes of a ROM file into out (all of them if the file is shorter)
+// without ever opening anything but a regular file (RomFile.cpp).
+RomRead readRomFile(const std::filesystem::path& file, std::span<std::uint8_t> out);
 
 // --- Board ---------------------------------------------------------------------------------------
 
@@ -134,13 +138,17 @@ class Board {
   void setRandomSource(RandomSource source, void* context);
 
   // --- Loading (Loading.cpp): the first end - start bytes of image go to start .. end - 1 --------
-  void loadProgramRom(std::span<const std::uint8_t> image, std::int32_t start, std::int32_t end);
-  void loadGfxRom(std::span<const std::uint8_t> image, std::int32_t start, std::int32_t end);
-  // The same from a file; returns the fault and loads nothing when the file is faulty.
-  std::optional<std::string> loadProgramRom(const std::filesystem::path& fileName,
-                                            std::int32_t start, std::int32_t end);
-  std::optional<std::string> loadGfxRom(const std::filesystem::path& fileName, std::int32_t start,
-                                        std::int32_t end);
+  // Each returns the fault and loads nothing when the range is not inside its array (memory up
+  // to 0x202A0, gfxRom up to 0x1001), when the image or file is shorter than the range ("1000
+  // bytes, 4096 expected") or when the file cannot be read.
+  [[nodiscard]] std::optional<std::string> loadProgramRom(std::span<const std::uint8_t> image,
+                                                          std::int32_t start, std::int32_t end);
+  [[nodiscard]] std::optional<std::string> loadGfxRom(std::span<const std::uint8_t> image,
+                                                      std::int32_t start, std::int32_t end);
+  [[nodiscard]] std::optional<std::string> loadProgramRom(const std::filesystem::path& fileName,
+                                                          std::int32_t start, std::int32_t end);
+  [[nodiscard]] std::optional<std::string> loadGfxRom(const std::filesystem::path& fileName,
+                                                      std::int32_t start, std::int32_t end);
   void storeInitialPorts();  // 0x80 at 0x2000, 0x20 at 0x0408, 0x02 at 0x0808
   void setPalette();         // entries 0 to 11
 
@@ -194,9 +202,10 @@ class Machine {
 
   static constexpr int kStepsPerFrame = 4000;
 
-  // Loads the six ROM files from folder (waitCursor(true) before the loads, waitCursor(false)
-  // after), then decodes the tiles, runs init6502 and sets the port bytes and the palette. Every
-  // faulty file is reported; after any fault the machine stays not ready.
+  // Reads the six ROM files of folder into images and loads those (waitCursor(true) before the
+  // reads, waitCursor(false) after the loads), then decodes the tiles, runs init6502 and sets
+  // the port bytes and the palette. Every faulty file is reported; after any fault the machine
+  // stays not ready.
   StartupReport initMachine(const std::filesystem::path& folder,
                             const std::function<void(bool busy)>& waitCursor = {});
   // The same from images in memory; a short image is a fault as a short file is.
@@ -212,6 +221,9 @@ class Machine {
 
  private:
   bool started = false;
+  using ReadFaults = std::array<std::optional<std::string>, kRomFiles.size()>;
+  // Loads every image that was read, in loading order, and reports each one that was not.
+  StartupReport loadImages(const RomImages& images, const ReadFaults& readFaults);
   void finishStartup();
 };
 

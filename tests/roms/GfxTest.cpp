@@ -13,8 +13,8 @@ namespace {
 std::unique_ptr<vorlix::Board> boardFrom(const gfx::Sheet& sheet) {
   auto board = std::make_unique<vorlix::Board>();
   const gfx::Planes planes = gfx::encodePlanes(sheet);
-  board->loadGfxRom(planes.low, 0x000, 0x800);
-  board->loadGfxRom(planes.high, 0x800, 0x1000);
+  EXPECT_EQ(board->loadGfxRom(planes.low, 0x000, 0x800), std::nullopt);
+  EXPECT_EQ(board->loadGfxRom(planes.high, 0x800, 0x1000), std::nullopt);
   board->decodeTiles();
   board->setPalette();
   return board;

@@ -61,7 +61,9 @@ void RomSet::writeFiles(const std::filesystem::path& folder) const {
 std::optional<RomSet> RomSet::read(const std::filesystem::path& folder) {
   RomSet set;
   for (const RomFile& file : kRomFiles) {
-    if (readRomFile(folder / file.name, fileBytes(set, file))) return std::nullopt;
+    const auto bytes = fileBytes(set, file);
+    const RomRead read = readRomFile(folder / file.name, bytes);
+    if (read.fault || read.size < bytes.size()) return std::nullopt;
   }
   return set;
 }
