@@ -80,9 +80,7 @@ void Machine::runFrame(PictureSurface& surface) {
 void Machine::reset(PictureSurface& surface) {
   cpu.reset6502();
   surface.clearToBlack();
-  for (FramePlane& plane : board.frameBuffer) {
-    for (auto& column : plane) column.fill(0);
-  }
+  board.clearFrameBuffer();
 }
 
 }  // namespace vorlix

@@ -153,13 +153,21 @@ class Board {
   void setPalette();         // entries 0 to 11
 
   // --- Graphics decoding (Tiles.cpp) -------------------------------------------------------------
-  void decodeTiles();
+  void decodeTiles();  // then tilesChanged()
   bool gfxBit(std::int16_t n) const;
 
   // --- Rendering (Render.cpp) --------------------------------------------------------------------
+  // frameBuffer is the renderer's: only these routines write it. A render whose playfield codes,
+  // sprite entries and tiles are those of the last render, with nothing drawn or cleared since,
+  // would plot nothing, and returns after the refresh.
   void renderScreen(PictureSurface& surface);
+  // The playfield is composed by a faster equivalent of drawTile for every cell (composePlayfield);
+  // drawTile is kept as its reference.
   void drawTile(std::int16_t tile, std::int16_t u, std::int16_t v);
   void drawSprite(std::int16_t c, std::int16_t p, std::int16_t q);
+  // Rebuilds the renderer's copy of the tiles: call it after changing tilePixels.
+  void tilesChanged();
+  void clearFrameBuffer();  // all three planes 0, as a cleared picture shows
 
  private:
   std::mt19937_64 generator;
@@ -167,11 +175,13 @@ class Board {
   void* randomContext = nullptr;
 
   // Tiles by column (64t + 8c + r), so that a playfield column of 8 pixels is one copy into
-  // frameBuffer's [x][y] layout; rebuilt by renderScreen whenever tilePixels differs from
-  // tileSnapshot.
+  // frameBuffer's [x][y] layout; rebuilt by tilesChanged.
   std::array<std::uint8_t, 16384> tileColumns{};
-  std::array<std::uint8_t, 16384> tileSnapshot{};
-  void refreshTileColumns();
+  // The playfield codes and sprite entries of the last render, and whether planes 0 and 1 still
+  // hold what it composed from them and the current tiles.
+  std::array<std::uint8_t, kSpriteTableEnd - kPlayfield> renderedVideo{};
+  bool screenCurrent = false;
+  bool tileColumnsMatch() const;
   void composePlayfield();
   void plotChanges(PictureSurface& surface);
 };

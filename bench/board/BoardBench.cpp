@@ -32,6 +32,7 @@ std::unique_ptr<Board> twoTileBoard() {
     board->tilePixels[static_cast<std::size_t>(64 * 65 + i)] = 2;
   }
   board->setPalette();
+  board->tilesChanged();
   for (int j = 0; j < kSpriteCount; ++j) {
     board->memory[static_cast<std::size_t>(kSpriteQ + j)] = kHiddenSprite;
   }
@@ -66,6 +67,7 @@ BENCHMARK(RenderEverythingChanged)->Unit(benchmark::kMicrosecond);
 void RenderFullNothingPlotted(benchmark::State& state) {
   auto board = twoTileBoard();
   for (int i = 0; i < 64; ++i) board->tilePixels[static_cast<std::size_t>(64 * 66 + i)] = 1;
+  board->tilesChanged();
   CountingSurface surface;
   std::uint8_t code = 0;
   board->renderScreen(surface);

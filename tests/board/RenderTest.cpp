@@ -2,6 +2,7 @@
 // and plotting only what changed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ std::unique_ptr<Board> boardWithNamedTiles() {
     }
   }
   board->palette = {0x000000, 0x111111, 0x222222, 0x333333};
+  board->tilesChanged();
   return board;
 }
 
@@ -149,6 +151,7 @@ TEST(Sprites, RowsRunDownAndZeroIsTransparent) {
   for (int i = 0; i < 64; ++i) board->tilePixels[static_cast<std::size_t>(64 * 64 + i)] = 2;
   board->tilePixels[0] = 1;      // tile 0, row 0, column 0
   board->tilePixels[8 * 7] = 3;  // tile 0, row 7, column 0; every other sprite pixel is 0
+  board->tilesChanged();
   board->memory[kSpriteCode] = 0x00;
   board->memory[kSpriteP] = 238;
   board->memory[kSpriteQ] = 100;
@@ -176,6 +179,7 @@ TEST(Sprites, LaterEntriesWinAndHiddenEntriesAreSkipped) {
     board->tilePixels[static_cast<std::size_t>(128 + i)] = 2;  // tiles 2, 3
     board->tilePixels[static_cast<std::size_t>(256 + i)] = 3;  // tiles 4, 5
   }
+  board->tilesChanged();
   auto entry = [&](int j, std::uint8_t c, std::uint8_t p, std::uint8_t q) {
     board->memory[static_cast<std::size_t>(kSpriteCode + j)] = c;
     board->memory[static_cast<std::size_t>(kSpriteP + j)] = p;
@@ -276,6 +280,78 @@ TEST(Plotting, TheSurfaceShowsThePaletteColoursOfTheFrame) {
   EXPECT_EQ(surface.pixel(0, 255), 0xFF0000u);
 }
 
+// A render after any change of what it composes from shows the frame that a board rendering the
+// same state for the first time shows; one after no change, or after drawing by hand, plots
+// nothing.
+TEST(Plotting, EveryChangeOfTheInputsIsRendered) {
+  struct Case {
+    const char* what;
+    std::function<void(Board&, ImageSurface&)> change;
+    bool plots;
+  };
+  const Case cases[] = {
+      {"nothing", [](Board&, ImageSurface&) {}, false},
+      {"a playfield code", [](Board& b, ImageSurface&) { b.memory[kPlayfield + 0x100] = 0x3F; },
+       true},
+      {"a sprite code", [](Board& b, ImageSurface&) { b.memory[kSpriteCode + 5] = 0x02; }, true},
+      {"a sprite's column", [](Board& b, ImageSurface&) { b.memory[kSpriteP + 5] = 90; }, true},
+      {"a sprite hidden", [](Board& b, ImageSurface&) { b.memory[kSpriteQ + 5] = kHiddenSprite; },
+       true},
+      {"the last sprite shown",
+       [](Board& b, ImageSurface&) { b.memory[kSpriteQ + kSpriteCount - 1] = 30; }, true},
+      {"a tile",
+       [](Board& b, ImageSurface&) {
+         b.tilePixels[64 * 64 + 9] = 2;
+         b.tilesChanged();
+       },
+       true},
+      {"frame buffer and picture cleared",
+       [](Board& b, ImageSurface& s) {
+         b.clearFrameBuffer();
+         s.clearToBlack();
+       },
+       true},
+      {"a tile drawn by hand", [](Board& b, ImageSurface&) { b.drawTile(127, 3, 3); }, false},
+      {"a sprite drawn by hand", [](Board& b, ImageSurface&) { b.drawSprite(0x02, 100, 100); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto board = boardWithNamedTiles();
+    for (int i = 0; i < 128; ++i) board->tilePixels[static_cast<std::size_t>(i)] = 1;    // 0, 1
+    for (int i = 128; i < 256; ++i) board->tilePixels[static_cast<std::size_t>(i)] = 2;  // 2, 3
+    board->tilesChanged();
+    for (int j = 0; j < kSpriteCount; ++j) {
+      board->memory[static_cast<std::size_t>(kSpriteQ + j)] = kHiddenSprite;
+    }
+    board->memory[kSpriteP + 5] = 200;
+    board->memory[kSpriteQ + 5] = 100;
+    board->memory[kSpriteP + kSpriteCount - 1] = 150;
+    ImageSurface surface;
+    board->renderScreen(surface);
+    c.change(*board, surface);
+    surface.resetCounters();
+    board->renderScreen(surface);
+
+    auto fresh = std::make_unique<Board>();
+    fresh->memory = board->memory;
+    fresh->tilePixels = board->tilePixels;
+    fresh->palette = board->palette;
+    fresh->tilesChanged();
+    ImageSurface freshSurface;
+    fresh->renderScreen(freshSurface);
+    EXPECT_EQ(board->frameBuffer[0], fresh->frameBuffer[0]);
+    EXPECT_EQ(board->frameBuffer[1], fresh->frameBuffer[1]);
+    for (int x = 0; x < kScreenWidth; ++x) {
+      for (int y = 0; y < kScreenHeight; ++y) {
+        ASSERT_EQ(surface.pixel(x, y), freshSurface.pixel(x, y)) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(surface.refreshCount(), 1);
+    EXPECT_EQ(surface.plotCount() > 0, c.plots) << surface.plotCount() << " plots";
+  }
+}
+
 // The composed frame is the one that drawing every cell with drawTile and every visible entry with
 // drawSprite gives, also after the tiles themselves change.
 TEST(Plotting, ComposedFrameMatchesCellByCellDrawing) {
@@ -286,6 +362,7 @@ TEST(Plotting, ComposedFrameMatchesCellByCellDrawing) {
   for (int round = 0; round < 4; ++round) {
     for (auto& pixel : board->tilePixels) pixel = static_cast<std::uint8_t>(random() % 4);
     board->tilePixels[16384] = 0;
+    board->tilesChanged();
     for (std::int32_t a = kPlayfield; a < kSpriteTableEnd; ++a)
       board->memory[static_cast<std::size_t>(a)] = byte();
     for (int repeat = 0; repeat < 2; ++repeat) {
