@@ -94,6 +94,21 @@ TEST(Startup, LoadsEveryImageAtItsPositionsAndPreparesTheBoard) {
   EXPECT_EQ(machine->cpu.pc, roms.program[0x3FFC] | (roms.program[0x3FFD] << 8));
 }
 
+// Start-up seeds the pseudo-random generator from the clock: two start-ups from the same images
+// draw different bytes.
+TEST(Startup, SeedsTheGeneratorAfreshEveryTime) {
+  const RomSet roms = patterned();
+  std::vector<std::vector<std::uint8_t>> drawn;
+  for (int run = 0; run < 2; ++run) {
+    auto machine = std::make_unique<Machine>();
+    ASSERT_TRUE(machine->initMachine(roms.images()).ok());
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 16; ++i) bytes.push_back(machine->board.boardRead(kRandomA, machine->cpu));
+    drawn.push_back(bytes);
+  }
+  EXPECT_NE(drawn[0], drawn[1]);
+}
+
 TEST(Startup, LongFilesContributeOnlyTheirFirstBytes) {
   TempFolder folder;
   const RomSet roms = patterned();
