@@ -1,11 +1,11 @@
 // Rendering: plane 0 of frameBuffer is composed from the playfield and the sprites, then only the
-// pixels that differ from plane 1 (what the surface shows) are plotted.
+// pixels that differ from plane 1 (what the surface shows) are plotted. A render that finds its
+// inputs as the last one left them has nothing to plot and stops after the refresh.
 #include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 
 #include "vorlix.h"
 
