@@ -1,4 +1,5 @@
-// The headless machine: start-up from a ROM folder or from images, and the timed part of a frame.
+// The headless machine: start-up (a folder's files read into images, and images loaded), and the
+// timed part of a frame.
 #include "vorlix.h"
 
 namespace vorlix {
@@ -15,48 +16,48 @@ std::filesystem::path absoluteOrAsGiven(const std::filesystem::path& folder) {
   return absolute;
 }
 
-std::string expectedSize(const RomFile& file, std::size_t got) {
-  return std::string(file.name) + ": " + std::to_string(got) + " bytes, " +
-         std::to_string(file.size()) + " expected";
-}
-
 }  // namespace
 
 StartupReport Machine::initMachine(const std::filesystem::path& folder,
                                    const std::function<void(bool busy)>& waitCursor) {
   started = false;
-  StartupReport report{absoluteOrAsGiven(folder), {}};
   if (waitCursor) waitCursor(true);
-  // Every file is tried, so that one start-up names all the faults at once.
-  for (const RomFile& file : kRomFiles) {
-    const auto path = folder / file.name;
-    const auto fault = file.target == RomTarget::memory
-                           ? board.loadProgramRom(path, file.start, file.end)
-                           : board.loadGfxRom(path, file.start, file.end);
-    if (fault) report.faults.push_back(std::string(file.name) + ": " + *fault);
+  // Every file is read, so that one start-up names all the faults at once.
+  std::array<std::vector<std::uint8_t>, kRomFiles.size()> bytes;
+  ReadFaults readFaults;
+  RomImages images;
+  for (std::size_t i = 0; i < kRomFiles.size(); ++i) {
+    bytes[i].resize(static_cast<std::size_t>(kRomFiles[i].size()));
+    const RomRead read = readRomFile(folder / kRomFiles[i].name, bytes[i]);
+    readFaults[i] = read.fault;
+    images[i] = std::span<const std::uint8_t>(bytes[i]).first(read.size);
   }
+  StartupReport report = loadImages(images, readFaults);
   if (waitCursor) waitCursor(false);
+  report.folder = absoluteOrAsGiven(folder);
   if (report.ok()) finishStartup();
   return report;
 }
 
 StartupReport Machine::initMachine(const RomImages& images) {
   started = false;
-  StartupReport report{{}, {}};
+  StartupReport report = loadImages(images, {});
+  if (report.ok()) finishStartup();
+  return report;
+}
+
+StartupReport Machine::loadImages(const RomImages& images, const ReadFaults& readFaults) {
+  StartupReport report;
   for (std::size_t i = 0; i < kRomFiles.size(); ++i) {
     const RomFile& file = kRomFiles[i];
-    const auto image = images[i];
-    if (image.size() < static_cast<std::size_t>(file.size())) {
-      report.faults.push_back(expectedSize(file, image.size()));
-      continue;
+    std::optional<std::string> fault = readFaults[i];
+    if (!fault) {
+      fault = file.target == RomTarget::memory
+                  ? board.loadProgramRom(images[i], file.start, file.end)
+                  : board.loadGfxRom(images[i], file.start, file.end);
     }
-    if (file.target == RomTarget::memory) {
-      board.loadProgramRom(image, file.start, file.end);
-    } else {
-      board.loadGfxRom(image, file.start, file.end);
-    }
+    if (fault) report.faults.push_back(std::string(file.name) + ": " + *fault);
   }
-  if (report.ok()) finishStartup();
   return report;
 }
 
@@ -70,8 +71,8 @@ void Machine::finishStartup() {
 
 void Machine::runFrame(PictureSurface& surface) {
   if (!started) return;
-  cpu.run6502(kStepsPerFrame);  // step6502, 4000 times
-  board.memory[0x2000] = 0x80;  // straight into the array, not through write6502
+  cpu.run6502(kStepsPerFrame);         // step6502, 4000 times
+  board.memory[kPortIn0] = kFrameEnd;  // straight into the array, not through write6502
   if (frameCount % frameSkip == 0) board.renderScreen(surface);
   ++frameCount;
 }
@@ -79,9 +80,7 @@ void Machine::runFrame(PictureSurface& surface) {
 void Machine::reset(PictureSurface& surface) {
   cpu.reset6502();
   surface.clearToBlack();
-  for (FramePlane& plane : board.frameBuffer) {
-    for (auto& column : plane) column.fill(0);
-  }
+  board.clearFrameBuffer();
 }
 
 }  // namespace vorlix

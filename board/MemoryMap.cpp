@@ -7,11 +7,6 @@ namespace vorlix {
 
 namespace {
 
-// 0 while the key is held, else the bit's mask: the ports are active low.
-std::uint8_t released(const std::array<std::uint8_t, 256>& keys, int code, std::uint8_t mask) {
-  return keys[static_cast<std::size_t>(code)] != 0 ? 0 : mask;
-}
-
 // Round to nearest, a half to the even neighbour, whatever the floating-point rounding mode.
 std::int64_t roundHalfEven(double v) {
   const double down = std::floor(v);
@@ -29,26 +24,34 @@ std::uint8_t lowByte(std::int64_t n) {
 
 // --- Input ports ---------------------------------------------------------------------------------
 
+// Active low: a key's bit is 0 while the key is held; the bits no key claims read 1.
+std::uint8_t Board::keyPort(std::int32_t port) const {
+  auto byte = static_cast<std::uint8_t>(~keyBits(port));
+  for (const CabinetKey& key : kCabinetKeys) {
+    if (key.port == port && keyState[key.code] == 0)
+      byte = static_cast<std::uint8_t>(byte | key.bit);
+  }
+  return byte;
+}
+
+// The frame signal comes from the stored byte; the composed byte replaces it.
 std::uint8_t Board::port2000() {
-  const auto byte = static_cast<std::uint8_t>(
-      (memory[0x2000] & 0x0F) | 0xC0 | released(keyState, 49, 0x20) | released(keyState, 17, 0x10));
-  memory[0x2000] = byte;
+  const auto byte = static_cast<std::uint8_t>((memory[kPortIn0] & kFrameSignalBits) |
+                                              (keyPort(kPortIn0) & ~kFrameSignalBits));
+  memory[kPortIn0] = byte;
   return byte;
 }
 
 std::uint8_t Board::port2001() const {
-  return static_cast<std::uint8_t>(0xCF | released(keyState, 50, 0x20) |
-                                   released(keyState, 17, 0x10));
-}
-
-std::uint8_t Board::port2011() const {
-  return static_cast<std::uint8_t>(0xF0 | released(keyState, 39, 0x01) |
-                                   released(keyState, 37, 0x02) | released(keyState, 40, 0x04) |
-                                   released(keyState, 38, 0x08));
+  return keyPort(kPortIn1);
 }
 
 std::uint8_t Board::port2010() const {
-  return static_cast<std::uint8_t>((port2011() & ~0x20) | released(keyState, 51, 0x20));
+  return keyPort(kPortStick);
+}
+
+std::uint8_t Board::port2011() const {
+  return keyPort(kPortStick2);
 }
 
 // --- Pseudo-random blocks ------------------------------------------------------------------------

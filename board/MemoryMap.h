@@ -35,31 +35,36 @@ namespace vorlix {
 //
 // Only the full address is special, and the cases below do not overlap; they are tested in this
 // order, after a first test that sends every address outside 0x0400-0x2680 (where no special
-// address lies) straight to the array.
+// address lies) straight to the array. The addresses and the port bits are named in BoardMap.h.
 inline std::uint8_t Board::boardRead(std::int32_t address, m6502::CpuState& cpu) {
-  if (address < 0x0400 || address > 0x2680) return memory[address & 0x7FFF];
-  if (address == 0x2000) return port2000();
-  if (address == 0x2001) return port2001();
-  if (address == 0x2680) {
+  if (address < kRandomA || address > kClearCountRead) return memory[address & kMirrorMask];
+  if (address == kPortIn0) return port2000();
+  if (address == kPortIn1) return port2001();
+  if (address == kClearCountRead) {
     cpu.cycleCount = 0;
     return 0x00;
   }
-  if (address >= 0x0400 && address <= 0x040F) {
+  if (address >= kRandomA && address <= kRandomALast) {
     const std::uint8_t byte = randomBlockA();
-    return address == 0x0408 ? 0x40 : byte;
+    return address == kRandomAFixed ? kRandomAFixedByte : byte;
   }
-  if (address == 0x2010) return port2010();
-  if (address == 0x2011) return port2011();
-  if (address >= 0x0800 && address <= 0x0808) {
+  if (address == kPortStick) return port2010();
+  if (address == kPortStick2) return port2011();
+  if (address >= kRandomB && address <= kRandomBLast) {
     const std::uint8_t byte = randomBlockB();
-    return address == 0x0808 ? 0x00 : byte;
+    return address == kRandomBFixed ? kRandomBFixedByte : byte;
   }
-  return memory[address & 0x7FFF];
+  return memory[address & kMirrorMask];
 }
 
 inline void Board::write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu) {
-  if (address == 0x2600) cpu.cycleCount = 0;
-  if (address < 0x4000 || address > 0x7FFF) memory[static_cast<std::size_t>(address)] = byte;
+  if (address == kClearCountWrite) cpu.cycleCount = 0;
+  if (!writeProtected(address)) memory[static_cast<std::size_t>(address)] = byte;
+}
+
+// Asked by write6502 and by INC and DEC, which change the array in place.
+inline bool Board::writeProtected(std::int32_t address) const {
+  return address >= kProgramRom && address < kProgramRomEnd;
 }
 
 }  // namespace vorlix

@@ -28,36 +28,32 @@ struct FileDescriptor {
 
 }  // namespace
 
-std::optional<std::string> readRomFile(const std::filesystem::path& file,
-                                       std::span<std::uint8_t> out) {
+RomRead readRomFile(const std::filesystem::path& file, std::span<std::uint8_t> out) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return "not found";
-    return cannotRead(errno);
+    if (errno == ENOENT || errno == ENOTDIR) return {0, "not found"};
+    return {0, cannotRead(errno)};
   }
-  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (!S_ISREG(info.st_mode)) return {0, "not a regular file"};
 
   // O_NONBLOCK and the second check close the gap in which the path could be swapped for a FIFO
   // or a device after stat.
   const FileDescriptor handle{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-  if (handle.fd < 0) return cannotRead(errno);
-  if (::fstat(handle.fd, &info) != 0) return cannotRead(errno);
-  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (handle.fd < 0) return {0, cannotRead(errno)};
+  if (::fstat(handle.fd, &info) != 0) return {0, cannotRead(errno)};
+  if (!S_ISREG(info.st_mode)) return {0, "not a regular file"};
 
   std::size_t got = 0;
   while (got < out.size()) {
     const ::ssize_t n = ::read(handle.fd, out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return cannotRead(errno);
+      return {0, cannotRead(errno)};
     }
     if (n == 0) break;  // end of file
     got += static_cast<std::size_t>(n);
   }
-  if (got < out.size()) {
-    return std::to_string(got) + " bytes, " + std::to_string(out.size()) + " expected";
-  }
-  return std::nullopt;
+  return {got, std::nullopt};
 }
 
 }  // namespace vorlix

@@ -23,6 +23,7 @@ void Board::decodeTiles() {
     }
   }
   gfxRom.fill(0);  // nothing reads the raw image after this
+  tilesChanged();
 }
 
 }  // namespace vorlix

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardMap.h"  // the board's addresses, video memory shape and cabinet keys
 #include "m6502.h"
 
 namespace vorlix {
@@ -91,11 +92,15 @@ struct StartupReport {
   std::string message() const;
 };
 
-// Reads the first out.size() bytes of a ROM file into out without ever opening anything but a
-// regular file; returns the fault ("not found", "not a regular file", "cannot be read: ...",
-// "1000 bytes, 4096 expected") or nothing when all bytes were read (RomFile.cpp).
-std::optional<std::string> readRomFile(const std::filesystem::path& file,
-                                       std::span<std::uint8_t> out);
+// What reading a ROM file gave: how many of its first bytes, or why it could not be read.
+struct RomRead {
+  std::size_t size = 0;              // bytes read: the buffer's size, or all a shorter file has
+  std::optional<std::string> fault;  // "not found", "not a regular file", "cannot be read: ..."
+};
+
+// Reads the first out.size() bytes of a ROM file into out (all of them if the file is shorter)
+// without ever opening anything but a regular file (RomFile.cpp).
+RomRead readRomFile(const std::filesystem::path& file, std::span<std::uint8_t> out);
 
 // --- Board ---------------------------------------------------------------------------------------
 
@@ -117,38 +122,52 @@ class Board {
   // --- Memory map (MemoryMap.h, MemoryMap.cpp) ---------------------------------------------------
   std::uint8_t boardRead(std::int32_t address, m6502::CpuState& cpu);
   void write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu);
+  bool writeProtected(std::int32_t address) const;  // the program ROM, 0x4000-0x7FFF
   std::uint8_t port2000();  // composes the port byte and stores it at 0x2000
   std::uint8_t port2001() const;
   std::uint8_t port2010() const;
   std::uint8_t port2011() const;
-  std::uint8_t randomBlockA();  // 0x0400-0x040F: round(r * 256 - 1) mod 256
-  std::uint8_t randomBlockB();  // 0x0800-0x0808: round(r * 255 - 1) mod 256
+  std::uint8_t keyPort(std::int32_t port) const;  // a port's bits from kCabinetKeys, others 1
+  std::uint8_t randomBlockA();                    // 0x0400-0x040F: round(r * 256 - 1) mod 256
+  std::uint8_t randomBlockB();                    // 0x0800-0x0808: round(r * 255 - 1) mod 256
 
   // --- Pseudo-random generator (MemoryMap.cpp) ---------------------------------------------------
-  void seedRandom(std::uint64_t seed);
-  double nextRandom();  // the next r in [0, 1)
+  void seedRandom(std::uint64_t seed);  // by init6502, from the clock
+  double nextRandom();                  // the next r in [0, 1)
   // Replaces the generator by source(context) for every following r; nullptr restores it.
   void setRandomSource(RandomSource source, void* context);
 
   // --- Loading (Loading.cpp): the first end - start bytes of image go to start .. end - 1 --------
-  void loadProgramRom(std::span<const std::uint8_t> image, std::int32_t start, std::int32_t end);
-  void loadGfxRom(std::span<const std::uint8_t> image, std::int32_t start, std::int32_t end);
-  // The same from a file; returns the fault and loads nothing when the file is faulty.
-  std::optional<std::string> loadProgramRom(const std::filesystem::path& fileName,
-                                            std::int32_t start, std::int32_t end);
-  std::optional<std::string> loadGfxRom(const std::filesystem::path& fileName, std::int32_t start,
-                                        std::int32_t end);
+  // Each returns the fault and loads nothing when the range is not inside its array (memory up
+  // to 0x202A0, gfxRom up to 0x1001), when the image or file is shorter than the range ("1000
+  // bytes, 4096 expected") or when the file cannot be read.
+  [[nodiscard]] std::optional<std::string> loadProgramRom(std::span<const std::uint8_t> image,
+                                                          std::int32_t start, std::int32_t end);
+  [[nodiscard]] std::optional<std::string> loadGfxRom(std::span<const std::uint8_t> image,
+                                                      std::int32_t start, std::int32_t end);
+  [[nodiscard]] std::optional<std::string> loadProgramRom(const std::filesystem::path& fileName,
+                                                          std::int32_t start, std::int32_t end);
+  [[nodiscard]] std::optional<std::string> loadGfxRom(const std::filesystem::path& fileName,
+                                                      std::int32_t start, std::int32_t end);
   void storeInitialPorts();  // 0x80 at 0x2000, 0x20 at 0x0408, 0x02 at 0x0808
   void setPalette();         // entries 0 to 11
 
   // --- Graphics decoding (Tiles.cpp) -------------------------------------------------------------
-  void decodeTiles();
+  void decodeTiles();  // then tilesChanged()
   bool gfxBit(std::int16_t n) const;
 
   // --- Rendering (Render.cpp) --------------------------------------------------------------------
+  // frameBuffer is the renderer's: only these routines write it. A render whose playfield codes,
+  // sprite entries and tiles are those of the last render, with nothing drawn or cleared since,
+  // would plot nothing, and returns after the refresh.
   void renderScreen(PictureSurface& surface);
+  // The playfield is composed by a faster equivalent of drawTile for every cell (composePlayfield);
+  // drawTile is kept as its reference.
   void drawTile(std::int16_t tile, std::int16_t u, std::int16_t v);
   void drawSprite(std::int16_t c, std::int16_t p, std::int16_t q);
+  // Rebuilds the renderer's copy of the tiles: call it after changing tilePixels.
+  void tilesChanged();
+  void clearFrameBuffer();  // all three planes 0, as a cleared picture shows
 
  private:
   std::mt19937_64 generator;
@@ -156,11 +175,13 @@ class Board {
   void* randomContext = nullptr;
 
   // Tiles by column (64t + 8c + r), so that a playfield column of 8 pixels is one copy into
-  // frameBuffer's [x][y] layout; rebuilt by renderScreen whenever tilePixels differs from
-  // tileSnapshot.
+  // frameBuffer's [x][y] layout; rebuilt by tilesChanged.
   std::array<std::uint8_t, 16384> tileColumns{};
-  std::array<std::uint8_t, 16384> tileSnapshot{};
-  void refreshTileColumns();
+  // The playfield codes and sprite entries of the last render, and whether planes 0 and 1 still
+  // hold what it composed from them and the current tiles.
+  std::array<std::uint8_t, kSpriteTableEnd - kPlayfield> renderedVideo{};
+  bool screenCurrent = false;
+  bool tileColumnsMatch() const;
   void composePlayfield();
   void plotChanges(PictureSurface& surface);
 };
@@ -191,9 +212,10 @@ class Machine {
 
   static constexpr int kStepsPerFrame = 4000;
 
-  // Loads the six ROM files from folder (waitCursor(true) before the loads, waitCursor(false)
-  // after), then decodes the tiles, runs init6502 and sets the port bytes and the palette. Every
-  // faulty file is reported; after any fault the machine stays not ready.
+  // Reads the six ROM files of folder into images and loads those (waitCursor(true) before the
+  // reads, waitCursor(false) after the loads), then decodes the tiles, runs init6502 and sets
+  // the port bytes and the palette. Every faulty file is reported; after any fault the machine
+  // stays not ready.
   StartupReport initMachine(const std::filesystem::path& folder,
                             const std::function<void(bool busy)>& waitCursor = {});
   // The same from images in memory; a short image is a fault as a short file is.
@@ -209,6 +231,9 @@ class Machine {
 
  private:
   bool started = false;
+  using ReadFaults = std::array<std::optional<std::string>, kRomFiles.size()>;
+  // Loads every image that was read, in loading order, and reports each one that was not.
+  StartupReport loadImages(const RomImages& images, const ReadFaults& readFaults);
   void finishStartup();
 };
 

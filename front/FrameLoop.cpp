@@ -11,7 +11,6 @@ namespace vorlix {
 
 namespace {
 
-constexpr std::size_t kEscape = 27;
 constexpr std::string_view kCaptionStart = "Vor\xC2\xB7lix - ";  // the product name, middle dot
 constexpr std::string_view kCaptionEnd = " FPS";
 
@@ -49,7 +48,7 @@ void FrameLoop::run() {
 }
 
 void FrameLoop::runFrames() {
-  while (machine.board.keyState[kEscape] == 0) {
+  while (machine.board.keyState[kKeyEscape] == 0) {
     if (hooks.wait) hooks.wait();
     const double frameStart = hooks.clock();
     machine.runFrame(picture);

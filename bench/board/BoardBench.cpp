@@ -32,7 +32,10 @@ std::unique_ptr<Board> twoTileBoard() {
     board->tilePixels[static_cast<std::size_t>(64 * 65 + i)] = 2;
   }
   board->setPalette();
-  for (int j = 0; j < 16; ++j) board->memory[static_cast<std::size_t>(0x13E0 + j)] = 248;
+  board->tilesChanged();
+  for (int j = 0; j < kSpriteCount; ++j) {
+    board->memory[static_cast<std::size_t>(kSpriteQ + j)] = kHiddenSprite;
+  }
   return board;
 }
 
@@ -51,13 +54,33 @@ void RenderEverythingChanged(benchmark::State& state) {
   std::uint8_t code = 0;
   for (auto _ : state) {
     code ^= 1;
-    for (std::int32_t a = 0x1000; a < 0x13C0; ++a)
+    for (std::int32_t a = kPlayfield; a < kPlayfieldEnd; ++a)
       board->memory[static_cast<std::size_t>(a)] = code;
     board->renderScreen(surface);
   }
   benchmark::DoNotOptimize(surface.sum);
 }
 BENCHMARK(RenderEverythingChanged)->Unit(benchmark::kMicrosecond);
+
+// The whole composition and comparison with nothing to plot: every render finds its playfield
+// codes changed (tiles 64 and 66 in turn), but the two tiles look the same.
+void RenderFullNothingPlotted(benchmark::State& state) {
+  auto board = twoTileBoard();
+  for (int i = 0; i < 64; ++i) board->tilePixels[static_cast<std::size_t>(64 * 66 + i)] = 1;
+  board->tilesChanged();
+  CountingSurface surface;
+  std::uint8_t code = 0;
+  board->renderScreen(surface);
+  for (auto _ : state) {
+    code ^= 2;
+    for (std::int32_t a = kPlayfield; a < kPlayfieldEnd; ++a)
+      board->memory[static_cast<std::size_t>(a)] = code;
+    board->renderScreen(surface);
+  }
+  if (surface.plots != 240 * 256) state.SkipWithError("plotted more than the first frame");
+  benchmark::DoNotOptimize(surface.sum);
+}
+BENCHMARK(RenderFullNothingPlotted)->Unit(benchmark::kMicrosecond);
 
 // Frames per second on the busy image (items per second = frames per second).
 void MachineFrames(benchmark::State& state) {

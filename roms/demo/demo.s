@@ -117,7 +117,7 @@ hi_score:       .res 3
 KEEP_MARK = $5A
 
         .segment "VIDEO"
-        .res $3F0               ; playfield and sprite table (addresses in board.inc)
+        .res SPRITE_Q + SPRITE_COUNT - PLAYFIELD   ; playfield and sprite table
 
         .code
         .include "screen.inc"

@@ -79,9 +79,9 @@ TEST(Startup, LoadsEveryImageAtItsPositionsAndPreparesTheBoard) {
   EXPECT_EQ(board.memory[0x8000], 0);
   for (std::uint8_t byte : board.gfxRom) ASSERT_EQ(byte, 0);  // cleared once decoded
   EXPECT_EQ(board.tilePixels[16384], 0);
-  EXPECT_EQ(board.memory[0x2000], 0x80);
-  EXPECT_EQ(board.memory[0x0408], 0x20);
-  EXPECT_EQ(board.memory[0x0808], 0x02);
+  EXPECT_EQ(board.memory[kPortIn0], 0x80);
+  EXPECT_EQ(board.memory[kRandomAFixed], 0x20);
+  EXPECT_EQ(board.memory[kRandomBFixed], 0x02);
   EXPECT_EQ(machine->cpu.cycleTable[0xEA], 2);  // init6502 ran
   EXPECT_EQ(machine->cpu.cycleTable[0xA9], 3);
 
@@ -92,6 +92,21 @@ TEST(Startup, LoadsEveryImageAtItsPositionsAndPreparesTheBoard) {
 
   machine->reset6502();
   EXPECT_EQ(machine->cpu.pc, roms.program[0x3FFC] | (roms.program[0x3FFD] << 8));
+}
+
+// Start-up seeds the pseudo-random generator from the clock: two start-ups from the same images
+// draw different bytes.
+TEST(Startup, SeedsTheGeneratorAfreshEveryTime) {
+  const RomSet roms = patterned();
+  std::vector<std::vector<std::uint8_t>> drawn;
+  for (int run = 0; run < 2; ++run) {
+    auto machine = std::make_unique<Machine>();
+    ASSERT_TRUE(machine->initMachine(roms.images()).ok());
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 16; ++i) bytes.push_back(machine->board.boardRead(kRandomA, machine->cpu));
+    drawn.push_back(bytes);
+  }
+  EXPECT_NE(drawn[0], drawn[1]);
 }
 
 TEST(Startup, LongFilesContributeOnlyTheirFirstBytes) {
@@ -294,16 +309,79 @@ TEST(Startup, ImagesInMemoryAreCheckedLikeFiles) {
 TEST(Loaders, CopyTheFirstBytesOfASpanIntoTheirRange) {
   auto board = std::make_unique<Board>();
   const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6};
-  board->loadProgramRom(bytes, 0x4FFE, 0x5002);
+  EXPECT_EQ(board->loadProgramRom(bytes, 0x4FFE, 0x5002), std::nullopt);
   EXPECT_EQ(board->memory[0x4FFD], 0);
   EXPECT_EQ(board->memory[0x4FFE], 1);
   EXPECT_EQ(board->memory[0x5001], 4);
   EXPECT_EQ(board->memory[0x5002], 0);
-  board->loadGfxRom(bytes, 0x7FE, 0x800);
+  EXPECT_EQ(board->loadGfxRom(bytes, 0x7FE, 0x800), std::nullopt);
   EXPECT_EQ(board->gfxRom[0x7FD], 0);
   EXPECT_EQ(board->gfxRom[0x7FE], 1);
   EXPECT_EQ(board->gfxRom[0x7FF], 2);
   EXPECT_EQ(board->gfxRom[0x800], 0);
+}
+
+struct RangeCase {
+  RomTarget target;
+  std::size_t imageSize;
+  std::int32_t start;
+  std::int32_t end;
+  const char* fault;  // nullptr: loaded
+};
+
+// The loaders take any range inside their array, however long, and refuse one that is not inside
+// it or longer than the image, loading nothing then. The same from a file.
+TEST(Loaders, RefuseRangesOutsideTheArrayOrLongerThanTheImage) {
+  using enum RomTarget;
+  // Laid out by hand: one case a line.
+  // clang-format off
+  const RangeCase cases[] = {
+      {memory, 0x2000, 0x4000,  0x6000,  nullptr},  // 8 KiB at once
+      {memory, 0x2A1,  0x20000, 0x202A1, nullptr},  // up to the last position of the array
+      {memory, 0x2A2,  0x20000, 0x202A2, "range 0x20000 to 0x202A2 is not inside memory"},
+      {memory, 0x10,   -1,      0xF,     "range 0xFFFFFFFF to 0xF is not inside memory"},
+      {memory, 0x10,   0x5000,  0x5000,  "range 0x5000 to 0x5000 is not inside memory"},
+      {memory, 0x10,   0x5000,  0x4FF0,  "range 0x5000 to 0x4FF0 is not inside memory"},
+      {memory, 1000,   0x5000,  0x6000,  "1000 bytes, 4096 expected"},
+      {gfxRom, 0x2000, 0x4000,  0x6000,  "range 0x4000 to 0x6000 is not inside gfxRom"},
+      {gfxRom, 0x2000, 0x0,     0x2000,  "range 0x0 to 0x2000 is not inside gfxRom"},
+      {gfxRom, 0x1000, 0x0,     0x1000,  nullptr},
+      {gfxRom, 2,      0x1000,  0x1002,  "range 0x1000 to 0x1002 is not inside gfxRom"},
+      {gfxRom, 0x7FF,  0x800,   0x1000,  "2047 bytes, 2048 expected"},
+  };
+  // clang-format on
+  TempFolder folder;
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "0x" << c.start << " to 0x" << c.end << ", 0x"
+                                    << c.imageSize << " bytes");
+    std::vector<std::uint8_t> image(c.imageSize);
+    for (std::size_t k = 0; k < image.size(); ++k) image[k] = static_cast<std::uint8_t>(k * 7 + 3);
+    const auto file = folder.path / "image";
+    writeBytes(file, image);
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "from a file" : "from a span");
+      auto board = std::make_unique<Board>();
+      board->memory.fill(0xEE);
+      board->gfxRom.fill(0xEE);
+      const bool toMemory = c.target == memory;
+      const std::optional<std::string> fault =
+          toMemory ? (fromFile ? board->loadProgramRom(file, c.start, c.end)
+                               : board->loadProgramRom(image, c.start, c.end))
+                   : (fromFile ? board->loadGfxRom(file, c.start, c.end)
+                               : board->loadGfxRom(image, c.start, c.end));
+      EXPECT_EQ(fault, c.fault ? std::optional<std::string>(c.fault) : std::nullopt);
+      auto expectedMemory = std::make_unique<m6502::Memory>();
+      expectedMemory->fill(0xEE);
+      std::array<std::uint8_t, 4097> expectedGfx{};
+      expectedGfx.fill(0xEE);
+      if (!c.fault) {
+        std::uint8_t* to = toMemory ? expectedMemory->data() : expectedGfx.data();
+        std::copy_n(image.begin(), c.end - c.start, to + c.start);
+      }
+      EXPECT_TRUE(board->memory == *expectedMemory);
+      EXPECT_TRUE(board->gfxRom == expectedGfx);
+    }
+  }
 }
 
 }  // namespace

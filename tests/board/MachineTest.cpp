@@ -17,7 +17,7 @@ TEST(Frame, RunsFourThousandStepsThenStoresThePortByte) {
   ImageSurface surface;
   machine->runFrame(surface);
   EXPECT_EQ(machine->cpu.pc, 0x4005 + 3998);
-  EXPECT_EQ(machine->board.memory[0x2000], 0x80);
+  EXPECT_EQ(machine->board.memory[kPortIn0], 0x80);
   EXPECT_EQ(machine->frameCount, 1);
   machine->runFrame(surface);
   EXPECT_EQ(machine->cpu.pc, 0x4005 + 3998 + 4000);
@@ -89,7 +89,7 @@ TEST(Reset, ResetsTheProcessorAndClearsThePictureButKeepsTheRest) {
 
   Board& board = machine->board;
   board.memory[0x0200] = 0x77;
-  board.keyState[38] = 1;
+  board.keyState[kKeyUp] = 1;
   board.frameBuffer[2][5][5] = 9;
   machine->frameSkip = 2;
   machine->cpu.a = 0x12;
@@ -105,8 +105,8 @@ TEST(Reset, ResetsTheProcessorAndClearsThePictureButKeepsTheRest) {
   EXPECT_EQ(machine->cpu.sp, 0xFF);
   EXPECT_EQ(machine->cpu.p, 0x34);
   EXPECT_EQ(board.memory[0x0200], 0x77);
-  EXPECT_EQ(board.memory[0x1000], 0x3F);
-  EXPECT_EQ(board.keyState[38], 1);
+  EXPECT_EQ(board.memory[kPlayfield], 0x3F);
+  EXPECT_EQ(board.keyState[kKeyUp], 1);
   EXPECT_EQ(board.palette, palette);
   EXPECT_EQ(board.tilePixels, tiles);
   EXPECT_EQ(machine->frameSkip, 2);

@@ -20,71 +20,82 @@ struct ScriptedRandom {
 };
 
 struct PortCase {
-  std::vector<int> held;
+  std::vector<std::uint8_t> held;
   std::int32_t address;
   std::uint8_t expected;
 };
 
+// The stored byte plays no part in these three ports, whatever it is.
 TEST(InputPorts, ComposedFromHeldKeys) {
+  // Laid out by hand: one case a line, the columns aligned.
+  // clang-format off
   const PortCase cases[] = {
-      {{}, 0x2001, 0xFF},
-      {{17}, 0x2001, 0xEF},
-      {{50}, 0x2001, 0xDF},
-      {{50, 17}, 0x2001, 0xCF},
-      {{49, 51, 37}, 0x2001, 0xFF},  // other keys leave 0x2001 alone
-      {{}, 0x2010, 0xFF},
-      {{39}, 0x2010, 0xFE},
-      {{37}, 0x2010, 0xFD},
-      {{40}, 0x2010, 0xFB},
-      {{38}, 0x2010, 0xF7},
-      {{51}, 0x2010, 0xDF},
-      {{38, 51}, 0x2010, 0xD7},
-      {{38, 51}, 0x2011, 0xF7},  // key 51 only at 0x2010
-      {{37, 38, 39, 40}, 0x2010, 0xF0},
-      {{37, 38, 39, 40}, 0x2011, 0xF0},
-      {{17, 49, 50}, 0x2010, 0xFF},
-      {{17, 49, 50}, 0x2011, 0xFF},
+      {{},                                       kPortIn1,    0xFF},
+      {{kKeyCtrl},                               kPortIn1,    0xEF},
+      {{kKey2},                                  kPortIn1,    0xDF},
+      {{kKey2, kKeyCtrl},                        kPortIn1,    0xCF},
+      {{kKey1, kKey3, kKeyLeft},                 kPortIn1,    0xFF},  // other keys leave it alone
+      {{},                                       kPortStick,  0xFF},
+      {{kKeyRight},                              kPortStick,  0xFE},
+      {{kKeyLeft},                               kPortStick,  0xFD},
+      {{kKeyDown},                               kPortStick,  0xFB},
+      {{kKeyUp},                                 kPortStick,  0xF7},
+      {{kKey3},                                  kPortStick,  0xDF},
+      {{kKeyUp, kKey3},                          kPortStick,  0xD7},
+      {{kKeyUp, kKey3},                          kPortStick2, 0xF7},  // key 3 only at 0x2010
+      {{kKeyLeft, kKeyUp, kKeyRight, kKeyDown},  kPortStick,  0xF0},
+      {{kKeyLeft, kKeyUp, kKeyRight, kKeyDown},  kPortStick2, 0xF0},
+      {{kKeyCtrl, kKey1, kKey2},                 kPortStick,  0xFF},
+      {{kKeyCtrl, kKey1, kKey2},                 kPortStick2, 0xFF},
   };
+  // clang-format on
   for (const PortCase& c : cases) {
-    auto board = std::make_unique<Board>();
-    m6502::CpuState cpu;
-    for (int key : c.held) board->keyState[static_cast<std::size_t>(key)] = 1;
-    board->memory[static_cast<std::size_t>(c.address)] = 0x00;  // the stored byte plays no part
-    EXPECT_EQ(board->boardRead(c.address, cpu), c.expected)
-        << std::hex << "address 0x" << c.address << ", " << c.held.size() << " keys held";
+    for (std::uint8_t stored : {0x00, 0xFF, 0x5A}) {
+      auto board = std::make_unique<Board>();
+      m6502::CpuState cpu;
+      for (std::uint8_t key : c.held) board->keyState[key] = 1;
+      board->memory[static_cast<std::size_t>(c.address)] = stored;
+      EXPECT_EQ(board->boardRead(c.address, cpu), c.expected)
+          << std::hex << "address 0x" << c.address << ", " << c.held.size() << " keys held, 0x"
+          << int{stored} << " stored";
+    }
   }
 }
 
 struct Port2000Case {
   std::uint8_t stored;  // written by the processor through write6502
-  std::vector<int> held;
+  std::vector<std::uint8_t> held;
   std::uint8_t expected;
 };
 
 TEST(InputPorts, Port2000KeepsLowBitsOfStoredByteAndStoresTheResult) {
   const Port2000Case cases[] = {
-      {0x80, {}, 0xF0},   {0x5A, {}, 0xFA},       {0x5A, {49, 17}, 0xCA}, {0x0F, {49}, 0xDF},
-      {0xFF, {17}, 0xEF}, {0x00, {50, 51}, 0xF0},  // keys of other ports leave it alone
+      {0x80, {}, 0xF0},
+      {0x5A, {}, 0xFA},
+      {0x5A, {kKey1, kKeyCtrl}, 0xCA},
+      {0x0F, {kKey1}, 0xDF},
+      {0xFF, {kKeyCtrl}, 0xEF},
+      {0x00, {kKey2, kKey3}, 0xF0},  // keys of other ports leave it alone
   };
   for (const Port2000Case& c : cases) {
     auto board = std::make_unique<Board>();
     m6502::CpuState cpu;
-    board->write6502(0x2000, c.stored, cpu);
-    for (int key : c.held) board->keyState[static_cast<std::size_t>(key)] = 1;
-    EXPECT_EQ(board->boardRead(0x2000, cpu), c.expected) << std::hex << int{c.stored};
-    EXPECT_EQ(board->memory[0x2000], c.expected);
+    board->write6502(kPortIn0, c.stored, cpu);
+    for (std::uint8_t key : c.held) board->keyState[key] = 1;
+    EXPECT_EQ(board->boardRead(kPortIn0, cpu), c.expected) << std::hex << int{c.stored};
+    EXPECT_EQ(board->memory[kPortIn0], c.expected);
     // Once composed, the byte reads the same again (its upper bits were replaced).
-    EXPECT_EQ(board->boardRead(0x2000, cpu), c.expected);
+    EXPECT_EQ(board->boardRead(kPortIn0, cpu), c.expected);
   }
 }
 
 TEST(InputPorts, FollowKeyChangesBetweenReads) {
   auto board = std::make_unique<Board>();
   m6502::CpuState cpu;
-  board->keyState[39] = 1;
-  EXPECT_EQ(board->boardRead(0x2011, cpu), 0xFE);
-  board->keyState[39] = 0;
-  EXPECT_EQ(board->boardRead(0x2011, cpu), 0xFF);
+  board->keyState[kKeyRight] = 1;
+  EXPECT_EQ(board->boardRead(kPortStick2, cpu), 0xFE);
+  board->keyState[kKeyRight] = 0;
+  EXPECT_EQ(board->boardRead(kPortStick2, cpu), 0xFF);
 }
 
 struct RandomCase {
@@ -197,7 +208,7 @@ TEST(MemoryMap, MirrorsOfSpecialAddressesAreNotSpecial) {
     cpu.cycleCount = 1234;
     ScriptedRandom script{};  // any draw would throw
     board->setRandomSource(&ScriptedRandom::draw, &script);
-    board->keyState[17] = board->keyState[38] = board->keyState[49] = 1;
+    board->keyState[kKeyCtrl] = board->keyState[kKeyUp] = board->keyState[kKey1] = 1;
     board->memory[static_cast<std::size_t>(c.storedAt)] = 0x5A;
     if (c.address != c.storedAt) board->memory[static_cast<std::size_t>(c.address)] = 0x99;
     EXPECT_EQ(board->boardRead(c.address, cpu), 0x5A) << std::hex << c.address;

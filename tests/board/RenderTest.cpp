@@ -2,6 +2,7 @@
 // and plotting only what changed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ std::unique_ptr<Board> boardWithNamedTiles() {
     }
   }
   board->palette = {0x000000, 0x111111, 0x222222, 0x333333};
+  board->tilesChanged();
   return board;
 }
 
@@ -44,7 +46,7 @@ TEST(Playfield, TileCodesSelectTiles) {
                                                 {0x80, 64}, {0xC5, 197}, {0xBF, 127}, {0x15, 85}};
   for (const auto& [code, tile] : cases) {
     auto board = boardWithNamedTiles();
-    board->memory[0x1000] = code;
+    board->memory[kPlayfield] = code;
     ImageSurface surface;
     board->renderScreen(surface);
     EXPECT_EQ(tileAt(*board, 0, 248), tile) << "code 0x" << std::hex << int{code};
@@ -61,7 +63,7 @@ TEST(Playfield, CodesRunUpColumnsOfCells) {
                         {0x3A0, 232, 248}, {0x3BF, 232, 0}, {0x1E5, 120, 208}};
   for (const Case& c : cases) {
     auto board = boardWithNamedTiles();
-    board->memory[static_cast<std::size_t>(0x1000 + c.offset)] = 0x05;  // tile 69; others 64
+    board->memory[static_cast<std::size_t>(kPlayfield + c.offset)] = 0x05;  // tile 69; others 64
     ImageSurface surface;
     board->renderScreen(surface);
     int found = 0;
@@ -149,10 +151,13 @@ TEST(Sprites, RowsRunDownAndZeroIsTransparent) {
   for (int i = 0; i < 64; ++i) board->tilePixels[static_cast<std::size_t>(64 * 64 + i)] = 2;
   board->tilePixels[0] = 1;      // tile 0, row 0, column 0
   board->tilePixels[8 * 7] = 3;  // tile 0, row 7, column 0; every other sprite pixel is 0
-  board->memory[0x13C0] = 0x00;
-  board->memory[0x13D0] = 238;
-  board->memory[0x13E0] = 100;
-  for (int j = 1; j < 16; ++j) board->memory[static_cast<std::size_t>(0x13E0 + j)] = 248;
+  board->tilesChanged();
+  board->memory[kSpriteCode] = 0x00;
+  board->memory[kSpriteP] = 238;
+  board->memory[kSpriteQ] = 100;
+  for (int j = 1; j < kSpriteCount; ++j) {
+    board->memory[static_cast<std::size_t>(kSpriteQ + j)] = kHiddenSprite;
+  }
   ImageSurface surface;
   board->renderScreen(surface);
   const auto& plane = board->frameBuffer[0];
@@ -174,12 +179,13 @@ TEST(Sprites, LaterEntriesWinAndHiddenEntriesAreSkipped) {
     board->tilePixels[static_cast<std::size_t>(128 + i)] = 2;  // tiles 2, 3
     board->tilePixels[static_cast<std::size_t>(256 + i)] = 3;  // tiles 4, 5
   }
+  board->tilesChanged();
   auto entry = [&](int j, std::uint8_t c, std::uint8_t p, std::uint8_t q) {
-    board->memory[static_cast<std::size_t>(0x13C0 + j)] = c;
-    board->memory[static_cast<std::size_t>(0x13D0 + j)] = p;
-    board->memory[static_cast<std::size_t>(0x13E0 + j)] = q;
+    board->memory[static_cast<std::size_t>(kSpriteCode + j)] = c;
+    board->memory[static_cast<std::size_t>(kSpriteP + j)] = p;
+    board->memory[static_cast<std::size_t>(kSpriteQ + j)] = q;
   };
-  for (int j = 0; j < 16; ++j) entry(j, 0, 0, 248);
+  for (int j = 0; j < kSpriteCount; ++j) entry(j, 0, 0, kHiddenSprite);
   entry(3, 0x00, 238, 100);   // columns 0-15
   entry(7, 0x02, 230, 100);   // columns 8-23, over entry 3
   entry(9, 0x04, 238, 248);   // hidden
@@ -215,7 +221,7 @@ struct RecordingSurface : PictureSurface {
 
 TEST(Plotting, OnlyChangedPixelsInColumnOrderThenOneRefresh) {
   auto board = boardWithNamedTiles();
-  board->memory[0x1000 + 0x1E5] = 0x3F;  // tile 127: a full row 0 at (120, 208)
+  board->memory[kPlayfield + 0x1E5] = 0x3F;  // tile 127: a full row 0 at (120, 208)
   RecordingSurface surface;
   board->renderScreen(surface);
   const auto& plane = board->frameBuffer[0];
@@ -246,7 +252,7 @@ TEST(Plotting, OnlyChangedPixelsInColumnOrderThenOneRefresh) {
   EXPECT_EQ(surface.refreshes, 2);
 
   // One cell from tile 127 back to 64: row 0 loses bits 0 to 5 (bit 6 stays).
-  board->memory[0x1000 + 0x1E5] = 0x00;
+  board->memory[kPlayfield + 0x1E5] = 0x00;
   board->renderScreen(surface);
   ASSERT_EQ(surface.plots.size(), 6u);
   for (int c = 0; c < 6; ++c) {
@@ -260,7 +266,7 @@ TEST(Plotting, TheSurfaceShowsThePaletteColoursOfTheFrame) {
   auto board = boardWithNamedTiles();
   board->palette[1] = 0x0000FF;
   board->palette[3] = 0xFF0000;
-  board->memory[0x1000] = 0x3F;
+  board->memory[kPlayfield] = 0x3F;
   ImageSurface surface;
   board->renderScreen(surface);
   for (int x = 0; x < 240; ++x) {
@@ -274,6 +280,78 @@ TEST(Plotting, TheSurfaceShowsThePaletteColoursOfTheFrame) {
   EXPECT_EQ(surface.pixel(0, 255), 0xFF0000u);
 }
 
+// A render after any change of what it composes from shows the frame that a board rendering the
+// same state for the first time shows; one after no change, or after drawing by hand, plots
+// nothing.
+TEST(Plotting, EveryChangeOfTheInputsIsRendered) {
+  struct Case {
+    const char* what;
+    std::function<void(Board&, ImageSurface&)> change;
+    bool plots;
+  };
+  const Case cases[] = {
+      {"nothing", [](Board&, ImageSurface&) {}, false},
+      {"a playfield code", [](Board& b, ImageSurface&) { b.memory[kPlayfield + 0x100] = 0x3F; },
+       true},
+      {"a sprite code", [](Board& b, ImageSurface&) { b.memory[kSpriteCode + 5] = 0x02; }, true},
+      {"a sprite's column", [](Board& b, ImageSurface&) { b.memory[kSpriteP + 5] = 90; }, true},
+      {"a sprite hidden", [](Board& b, ImageSurface&) { b.memory[kSpriteQ + 5] = kHiddenSprite; },
+       true},
+      {"the last sprite shown",
+       [](Board& b, ImageSurface&) { b.memory[kSpriteQ + kSpriteCount - 1] = 30; }, true},
+      {"a tile",
+       [](Board& b, ImageSurface&) {
+         b.tilePixels[64 * 64 + 9] = 2;
+         b.tilesChanged();
+       },
+       true},
+      {"frame buffer and picture cleared",
+       [](Board& b, ImageSurface& s) {
+         b.clearFrameBuffer();
+         s.clearToBlack();
+       },
+       true},
+      {"a tile drawn by hand", [](Board& b, ImageSurface&) { b.drawTile(127, 3, 3); }, false},
+      {"a sprite drawn by hand", [](Board& b, ImageSurface&) { b.drawSprite(0x02, 100, 100); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto board = boardWithNamedTiles();
+    for (int i = 0; i < 128; ++i) board->tilePixels[static_cast<std::size_t>(i)] = 1;    // 0, 1
+    for (int i = 128; i < 256; ++i) board->tilePixels[static_cast<std::size_t>(i)] = 2;  // 2, 3
+    board->tilesChanged();
+    for (int j = 0; j < kSpriteCount; ++j) {
+      board->memory[static_cast<std::size_t>(kSpriteQ + j)] = kHiddenSprite;
+    }
+    board->memory[kSpriteP + 5] = 200;
+    board->memory[kSpriteQ + 5] = 100;
+    board->memory[kSpriteP + kSpriteCount - 1] = 150;
+    ImageSurface surface;
+    board->renderScreen(surface);
+    c.change(*board, surface);
+    surface.resetCounters();
+    board->renderScreen(surface);
+
+    auto fresh = std::make_unique<Board>();
+    fresh->memory = board->memory;
+    fresh->tilePixels = board->tilePixels;
+    fresh->palette = board->palette;
+    fresh->tilesChanged();
+    ImageSurface freshSurface;
+    fresh->renderScreen(freshSurface);
+    EXPECT_EQ(board->frameBuffer[0], fresh->frameBuffer[0]);
+    EXPECT_EQ(board->frameBuffer[1], fresh->frameBuffer[1]);
+    for (int x = 0; x < kScreenWidth; ++x) {
+      for (int y = 0; y < kScreenHeight; ++y) {
+        ASSERT_EQ(surface.pixel(x, y), freshSurface.pixel(x, y)) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(surface.refreshCount(), 1);
+    EXPECT_EQ(surface.plotCount() > 0, c.plots) << surface.plotCount() << " plots";
+  }
+}
+
 // The composed frame is the one that drawing every cell with drawTile and every visible entry with
 // drawSprite gives, also after the tiles themselves change.
 TEST(Plotting, ComposedFrameMatchesCellByCellDrawing) {
@@ -284,25 +362,26 @@ TEST(Plotting, ComposedFrameMatchesCellByCellDrawing) {
   for (int round = 0; round < 4; ++round) {
     for (auto& pixel : board->tilePixels) pixel = static_cast<std::uint8_t>(random() % 4);
     board->tilePixels[16384] = 0;
-    for (std::int32_t a = 0x1000; a < 0x13F0; ++a)
+    board->tilesChanged();
+    for (std::int32_t a = kPlayfield; a < kSpriteTableEnd; ++a)
       board->memory[static_cast<std::size_t>(a)] = byte();
     for (int repeat = 0; repeat < 2; ++repeat) {
       ImageSurface surface;
       board->renderScreen(surface);
       reference->tilePixels = board->tilePixels;
-      std::int32_t i = 0;
-      for (std::int16_t u = 0; u < 30; ++u) {
-        for (std::int16_t v = 31; v >= 0; --v) {
-          const std::uint8_t code = board->memory[static_cast<std::size_t>(0x1000 + i++)];
+      std::int32_t i = kPlayfield;
+      for (std::int16_t u = 0; u < kPlayfieldColumns; ++u) {
+        for (auto v = static_cast<std::int16_t>(kPlayfieldRows - 1); v >= 0; --v) {
+          const std::uint8_t code = board->memory[static_cast<std::size_t>(i++)];
           const int tile = (code & 0x3F) + ((code & 0x40) != 0 ? 0xC0 : 0x40);
           reference->drawTile(static_cast<std::int16_t>(tile), u, v);
         }
       }
-      for (int j = 0; j < 16; ++j) {
-        const std::int16_t q = board->memory[static_cast<std::size_t>(0x13E0 + j)];
-        if (q < 248) {
-          reference->drawSprite(board->memory[static_cast<std::size_t>(0x13C0 + j)],
-                                board->memory[static_cast<std::size_t>(0x13D0 + j)], q);
+      for (int j = 0; j < kSpriteCount; ++j) {
+        const std::int16_t q = board->memory[static_cast<std::size_t>(kSpriteQ + j)];
+        if (q < kHiddenSprite) {
+          reference->drawSprite(board->memory[static_cast<std::size_t>(kSpriteCode + j)],
+                                board->memory[static_cast<std::size_t>(kSpriteP + j)], q);
         }
       }
       ASSERT_EQ(board->frameBuffer[0], reference->frameBuffer[0]) << "round " << round;

@@ -186,7 +186,8 @@ class DesktopTest : public QObject {
             return;
           }
           file->close();
-          window.machine().board.keyState[27] = 1;  // ends the run at the top of the next frame
+          window.machine().board.keyState[vorlix::kKeyEscape] =
+              1;  // ends the run at the top of the next frame
           phase = Phase::Done;
           return;
         case Phase::Done:
@@ -277,7 +278,7 @@ class DesktopTest : public QObject {
         server.requestClose(id);
         return;
       }
-      if (seconds() > 60.0) window.machine().board.keyState[27] = 1;  // gives up
+      if (seconds() > 60.0) window.machine().board.keyState[vorlix::kKeyEscape] = 1;  // gives up
     });
     window.Form_Load();
 

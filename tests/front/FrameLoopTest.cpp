@@ -64,7 +64,7 @@ class LoopFixture {
                                   [this] { return read(); }, [this] { ++waits; }}};
 
   std::int64_t frames() const { return machine->frameCount; }
-  void escape(bool down) { machine->board.keyState[27] = down ? 1 : 0; }
+  void escape(bool down) { machine->board.keyState[vorlix::kKeyEscape] = down ? 1 : 0; }
   std::string onShow() const { return shown.empty() ? std::string() : shown.back().text; }
 
  private:

@@ -58,7 +58,7 @@ class LoopTest : public QObject {
 
     h.releaseEscape();
     QCoreApplication::processEvents();
-    QCOMPARE(h.machine().board.keyState[27], 0);
+    QCOMPARE(h.machine().board.keyState[vorlix::kKeyEscape], 0);
     h.clock.step = 0.02;
     QString captionAtFirstNewFrame;
     h.script = [&](std::int64_t frames) {

@@ -88,7 +88,7 @@ class Harness {
   void afterFrame() {
     if (++framesSeen > kFrameLimit && !hitFrameLimit) {
       hitFrameLimit = true;
-      window->machine().board.keyState[27] = 1;
+      window->machine().board.keyState[kKeyEscape] = 1;
       return;
     }
     if (script) script(frames());

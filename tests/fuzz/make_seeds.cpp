@@ -28,14 +28,16 @@ void write(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
 // Every input the game reads held and let go, Reset twice, and each frame skip in turn.
 std::vector<vorlix::fuzz::ScriptEvent> busyScript() {
   std::vector<vorlix::fuzz::ScriptEvent> script;
-  for (std::uint8_t key : {17, 37, 38, 39, 40, 49, 50, 51, 27}) {
+  for (std::uint8_t key :
+       {vorlix::kKeyCtrl, vorlix::kKeyLeft, vorlix::kKeyUp, vorlix::kKeyRight, vorlix::kKeyDown,
+        vorlix::kKey1, vorlix::kKey2, vorlix::kKey3, vorlix::kKeyEscape}) {
     script.push_back({7, Action::keyDown, key});
     script.push_back({5, Action::keyUp, key});
   }
   script.push_back({3, Action::frameSkip, 0});
   script.push_back({4, Action::reset, 0});
   script.push_back({6, Action::frameSkip, 1});
-  script.push_back({0, Action::keyDown, 39});
+  script.push_back({0, Action::keyDown, vorlix::kKeyRight});
   script.push_back({9, Action::reset, 0});
   script.push_back({1, Action::frameSkip, 2});
   script.push_back({10, Action::releaseAll, 0});

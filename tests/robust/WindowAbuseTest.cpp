@@ -156,7 +156,7 @@ class WindowAbuseTest : public QObject {
       }
       if (frames == 3 * static_cast<std::int64_t>(changes.size())) {
         h.pressEscape();
-        h.keys.press(27);
+        h.keys.press(vorlix::kKeyEscape);
         return;
       }
       if (frames % 3 == 0) {
@@ -182,7 +182,7 @@ class WindowAbuseTest : public QObject {
       h.checkFrame(frames);
       if (frames == 300) {
         h.pressEscape();
-        h.keys.press(27);
+        h.keys.press(vorlix::kKeyEscape);
         return;
       }
       for (int i = 0; i < 20; ++i, ++events) {
@@ -196,7 +196,8 @@ class WindowAbuseTest : public QObject {
         const QEvent::Type type = press ? QEvent::KeyPress : QEvent::KeyRelease;
         const QKeyEvent event(type, key, modifiers, scanCode, 0, 0, QString(), autoRepeat);
         const int code = vorlix::keyCodeOf(event);
-        if (code == 27) continue;  // Escape would end the run; its cycles are tested below
+        if (code == vorlix::kKeyEscape)
+          continue;  // Escape would end the run; its cycles are tested below
         QObject* target = random() % 2 == 0 ? static_cast<QObject*>(&h.w()) : &h.picture();
         h.postKey(target, type, key, autoRepeat, modifiers, scanCode);
         if (press) {
@@ -233,7 +234,7 @@ class WindowAbuseTest : public QObject {
       h.checkFrame(frames);
       if (frames == 400) {
         h.pressEscape();
-        h.keys.press(27);
+        h.keys.press(vorlix::kKeyEscape);
         return;
       }
       const int commands = 1 + static_cast<int>(random() % 4);
@@ -257,13 +258,14 @@ class WindowAbuseTest : public QObject {
     bool frameWhileEscapeHeld = false;
     h.script = [&](std::int64_t frames) {
       h.checkFrame(frames);
-      if (h.keys.held[27]) frameWhileEscapeHeld = true;  // set before the previous pump
+      if (h.keys.held[vorlix::kKeyEscape])
+        frameWhileEscapeHeld = true;  // set before the previous pump
       if (--runLength > 0) {
         if (random() % 3 == 0) h.choose("mnuFileReset");  // a new run inside the pump
         return;
       }
       h.pressEscape();
-      h.keys.press(27);
+      h.keys.press(vorlix::kKeyEscape);
     };
     runLength = 3;
     h.w().Form_Load();
@@ -272,7 +274,7 @@ class WindowAbuseTest : public QObject {
       const bool releaseFirst = cycle % 4 != 3;
       if (releaseFirst) {
         h.releaseEscape();
-        h.keys.release(27);
+        h.keys.release(vorlix::kKeyEscape);
       }
       const int length = 1 + static_cast<int>(random() % 5);
       runLength = length;

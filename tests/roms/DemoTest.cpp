@@ -20,9 +20,6 @@
 namespace vorlix::test {
 namespace {
 
-constexpr std::uint8_t kCtrl = 17, kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kKey1 = 49,
-                       kKey2 = 50, kKey3 = 51;
-
 class Demo : public ::testing::Test {
  protected:
   SteadyRandom random;
@@ -68,7 +65,7 @@ class Demo : public ::testing::Test {
       if (!idle()) busy = i + 1;
       machine->cpu.step6502();
     }
-    machine->board.memory[0x2000] = 0x80;
+    machine->board.memory[kPortIn0] = kFrameEnd;
     if (machine->frameCount % machine->frameSkip == 0) machine->board.renderScreen(surface);
     ++machine->frameCount;
     worstBusy = std::max(worstBusy, busy);
@@ -84,14 +81,14 @@ class Demo : public ::testing::Test {
   }
   bool shotOnScreen() const {
     for (int slot = 1; slot <= 3; ++slot) {
-      if (machine->board.memory[kSpriteQ + slot] < 248) return true;
+      if (machine->board.memory[kSpriteQ + slot] < kHiddenSprite) return true;
     }
     return false;
   }
   bool mirroredSpriteOnScreen() const {
-    for (int j = 0; j < 16; ++j) {
+    for (int j = 0; j < kSpriteCount; ++j) {
       if ((machine->board.memory[kSpriteCode + j] & 0x80) &&
-          machine->board.memory[kSpriteQ + j] < 248) {
+          machine->board.memory[kSpriteQ + j] < kHiddenSprite) {
         return true;
       }
     }
@@ -107,7 +104,7 @@ class Demo : public ::testing::Test {
   // Plays: sweeps left and right with the fire key held, until the score moves.
   void playUntilScored(int maxFrames) {
     for (int n = 0; n < maxFrames && score() == 0 && !HasFatalFailure(); n += 60) {
-      hold({kCtrl, (n / 60) % 2 ? kRight : kLeft}, 60);
+      hold({kKeyCtrl, (n / 60) % 2 ? kKeyRight : kKeyLeft}, 60);
     }
   }
 };
@@ -122,17 +119,17 @@ TEST_F(Demo, ScriptedGameReactsToTheKeys) {
   EXPECT_EQ(ram("lives"), 3);
 
   const int x0 = ram("player_x");
-  hold({kLeft}, 30);
+  hold({kKeyLeft}, 30);
   const int x1 = ram("player_x");
   EXPECT_LT(x1, x0) << "left arrow";
-  hold({kRight}, 20);
+  hold({kKeyRight}, 20);
   EXPECT_GT(ram("player_x"), x1) << "right arrow";
   const int y0 = ram("player_y");
-  hold({kUp}, 10);
+  hold({kKeyUp}, 10);
   EXPECT_LT(ram("player_y"), y0) << "up arrow";
 
   EXPECT_EQ(ram("shots_fired"), 0);
-  hold({kCtrl}, 3);
+  hold({kKeyCtrl}, 3);
   EXPECT_EQ(ram("shots_fired"), 1) << "Ctrl fires";
   EXPECT_TRUE(shotOnScreen());
 
@@ -147,7 +144,7 @@ TEST_F(Demo, EveryFrameEndsWithinTheBudget) {
   for (std::uint8_t key : {kKey1, kKey2}) {
     startGame(key);
     for (int n = 0; n < 30000 && ram("lives") > 0 && !HasFatalFailure(); n += 40) {
-      hold({kCtrl, (n / 40) % 3 ? kLeft : kRight}, 40);
+      hold({kKeyCtrl, (n / 40) % 3 ? kKeyLeft : kKeyRight}, 40);
     }
     ASSERT_EQ(ram("lives"), 0) << "the game should have ended";
     frames(400);
@@ -158,7 +155,7 @@ TEST_F(Demo, EveryFrameEndsWithinTheBudget) {
   startGame(kKey3);
   EXPECT_EQ(ram("lives"), 9);
   playUntilScored(3000);
-  hold({kCtrl, kUp, kLeft}, 2000);
+  hold({kKeyCtrl, kKeyUp, kKeyLeft}, 2000);
   EXPECT_LT(worstBusy, Machine::kStepsPerFrame);
   std::printf("demo: at most %d instructions of work in a frame (of %d)\n", worstBusy,
               Machine::kStepsPerFrame);
@@ -170,15 +167,15 @@ TEST_F(Demo, SpeedIsSetOnTheAttractScreenAndKeptByReset) {
   // and each release lasts long enough for a step to see it.
   frames(20);
   EXPECT_EQ(ram("speed"), 9);  // from the switch
-  hold({kDown}, 5);
+  hold({kKeyDown}, 5);
   frames(60);
   EXPECT_EQ(ram("speed"), 8);
-  hold({kDown}, 40);
+  hold({kKeyDown}, 40);
   frames(160);
   EXPECT_EQ(ram("speed"), 7);
   EXPECT_EQ(playfieldText(machine->board, 5, 27, 21), "UP/DOWN SETS SPEED: 7");
   EXPECT_EQ(ram("pace_reload") + 256 * ram("pace_reload", 1), 127);
-  hold({kUp}, 600);
+  hold({kKeyUp}, 600);
   frames(200);
   EXPECT_EQ(ram("speed"), 8) << "a held key is one press";
 
@@ -193,10 +190,10 @@ TEST_F(Demo, GameInProgressMatchesGolden) {
   machine->frameSkip = 1;
   frames(60);
   hold({kKey1}, 2);
-  hold({kCtrl, kLeft}, 60);
-  hold({kCtrl, kRight}, 100);
+  hold({kKeyCtrl, kKeyLeft}, 60);
+  hold({kKeyCtrl, kKeyRight}, 100);
   frames(70);
-  hold({kCtrl}, 5);
+  hold({kKeyCtrl}, 5);
   // The frame should show what the renderer has to get right: sprites, mirrored ones and shots
   // among them, over the playfield's text and decorations.
   ASSERT_TRUE(mirroredSpriteOnScreen());

@@ -13,8 +13,8 @@ namespace {
 std::unique_ptr<vorlix::Board> boardFrom(const gfx::Sheet& sheet) {
   auto board = std::make_unique<vorlix::Board>();
   const gfx::Planes planes = gfx::encodePlanes(sheet);
-  board->loadGfxRom(planes.low, 0x000, 0x800);
-  board->loadGfxRom(planes.high, 0x800, 0x1000);
+  EXPECT_EQ(board->loadGfxRom(planes.low, 0x000, 0x800), std::nullopt);
+  EXPECT_EQ(board->loadGfxRom(planes.high, 0x800, 0x1000), std::nullopt);
   board->decodeTiles();
   board->setPalette();
   return board;
@@ -83,11 +83,11 @@ TEST(GfxDrawing, ShowsOnScreenAsDrawn) {
   const auto board = boardFrom(sheet);
   // The tile in the top-left cell (column 0, row 0: byte 0x101F), the sprite with its top-left
   // corner at (100, 50).
-  board->memory[0x101F] = gfx::playfieldCode(65);
-  for (int j = 0; j < 16; ++j) board->memory[0x13E0 + j] = 0xFF;
-  board->memory[0x13C0] = gfx::spriteCode(130);
-  board->memory[0x13D0] = 238 - 100;
-  board->memory[0x13E0] = 248 - 50;
+  board->memory[vorlix::kPlayfield + 0x1F] = gfx::playfieldCode(65);
+  for (int j = 0; j < vorlix::kSpriteCount; ++j) board->memory[vorlix::kSpriteQ + j] = 0xFF;
+  board->memory[vorlix::kSpriteCode] = gfx::spriteCode(130);
+  board->memory[vorlix::kSpriteP] = 238 - 100;
+  board->memory[vorlix::kSpriteQ] = 248 - 50;
   vorlix::ImageSurface surface;
   board->renderScreen(surface);
   for (int r = 0; r < 8; ++r) {

@@ -22,10 +22,6 @@ inline const std::filesystem::path kSelfTestDir = VORLIX_SELFTEST_DIR;
 inline const std::filesystem::path kDemoLabels = VORLIX_DEMO_LABELS;
 inline const std::filesystem::path kSelfTestLabels = VORLIX_SELFTEST_LABELS;
 
-inline constexpr std::int32_t kPlayfield = 0x1000;
-inline constexpr std::int32_t kSpriteCode = 0x13C0;
-inline constexpr std::int32_t kSpriteQ = 0x13E0;
-
 // Addresses of a program's labels, read from an ld65 label file ("al 0040A3 .wait_frame").
 class Labels {
  public:

@@ -18,7 +18,7 @@ template <class Cpu>
 std::string runSelfTest(Cpu& cpu, Board& board, std::int32_t finished) {
   for (int frame = 0; frame < kMaxFrames && board.memory[finished] != 0xA5; ++frame) {
     for (int i = 0; i < Machine::kStepsPerFrame; ++i) cpu.step6502();
-    board.memory[0x2000] = 0x80;
+    board.memory[kPortIn0] = kFrameEnd;
   }
   EXPECT_EQ(board.memory[finished], 0xA5) << "the self-test did not finish";
   return playfieldText(board, kResultColumn, kResultRow, 20);
@@ -45,7 +45,7 @@ TEST_F(SelfTest, PassesOnTheBoard) {
 }
 
 TEST_F(SelfTest, AHeldKeyFailsTheInputPorts) {
-  machine->board.keyState[39] = 1;  // right arrow
+  machine->board.keyState[kKeyRight] = 1;
   EXPECT_EQ(runSelfTest(machine->cpu, machine->board, labels["finished"]), "INPUT PORTS");
   EXPECT_EQ(playfieldText(machine->board, kResultColumn, 4 + 14, 22), "INPUT PORTS       FAIL");
 }
@@ -62,16 +62,18 @@ struct BrokenBus {
     const auto index = static_cast<std::size_t>(address);
     switch (rule) {
       case Broken::readMirror:  // the upper half read as stored, not as its mirror
-        if (address >= 0x8000) return memory[index];
+        if (address >= kMirror) return memory[index];
         break;
       case Broken::counterRead:  // 0x2680 reads 0 but leaves the count alone
-        if (address == 0x2680) return 0x00;
+        if (address == kClearCountRead) return 0x00;
         break;
       case Broken::fixedRandom:  // 0x0408 as random as its neighbours
-        if (address == 0x0408) return board.boardRead(0x0400, cpu);
+        if (address == kRandomAFixed) return board.boardRead(kRandomA, cpu);
         break;
       case Broken::frameSignal:  // 0x2000 loses the stored low bits the programs wait on
-        if (address == 0x2000) return board.boardRead(address, cpu) & 0xF0;
+        if (address == kPortIn0) {
+          return static_cast<std::uint8_t>(board.boardRead(address, cpu) & ~kFrameSignalBits);
+        }
         break;
       default:
         break;
@@ -80,16 +82,17 @@ struct BrokenBus {
   }
   void write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu) {
     const auto index = static_cast<std::size_t>(address);
-    if (rule == Broken::romWrite && address >= 0x4000 && address <= 0x7FFF) {
+    if (rule == Broken::romWrite && board.writeProtected(address)) {
       memory[index] = byte;
       return;
     }
-    if (rule == Broken::counterWrite && address == 0x2600) {
+    if (rule == Broken::counterWrite && address == kClearCountWrite) {
       memory[index] = byte;  // stored, but the count goes on
       return;
     }
     board.write6502(address, byte, cpu);
   }
+  bool writeProtected(std::int32_t address) const { return board.writeProtected(address); }
   void seedRandom(std::uint64_t seed) { board.seedRandom(seed); }
 };
 static_assert(m6502::Bus<BrokenBus>);

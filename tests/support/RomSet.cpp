@@ -12,7 +12,7 @@ template <class Set>
 auto fileBytes(Set& set, const RomFile& file) {
   const auto size = static_cast<std::size_t>(file.size());
   if (file.target == RomTarget::memory) {
-    return std::span(set.program).subspan(static_cast<std::size_t>(file.start - 0x4000), size);
+    return std::span(set.program).subspan(static_cast<std::size_t>(file.start - kProgramRom), size);
   }
   return std::span(set.gfx).subspan(static_cast<std::size_t>(file.start), size);
 }
@@ -24,16 +24,17 @@ RomSet& RomSet::put(std::int32_t address, std::initializer_list<std::uint8_t> by
 }
 
 RomSet& RomSet::put(std::int32_t address, std::span<const std::uint8_t> bytes) {
-  if (address < 0x4000 || address + static_cast<std::int32_t>(bytes.size()) > 0x8000) {
+  if (address < kProgramRom || address + static_cast<std::int32_t>(bytes.size()) > kProgramRomEnd) {
     throw std::out_of_range("RomSet::put outside the program ROM");
   }
-  std::size_t i = static_cast<std::size_t>(address - 0x4000);
+  std::size_t i = static_cast<std::size_t>(address - kProgramRom);
   for (std::uint8_t b : bytes) program[i++] = b;
   return *this;
 }
 
 RomSet& RomSet::vectors(std::int32_t reset, std::int32_t interrupt) {
-  return put(0x7FFC, {lo(reset), hi(reset), lo(interrupt), hi(interrupt)});
+  static_assert(kInterruptVector == kResetVector + 2);
+  return put(kResetVector, {lo(reset), hi(reset), lo(interrupt), hi(interrupt)});
 }
 
 std::span<const std::uint8_t> RomSet::image(std::size_t file) const {
@@ -60,7 +61,9 @@ void RomSet::writeFiles(const std::filesystem::path& folder) const {
 std::optional<RomSet> RomSet::read(const std::filesystem::path& folder) {
   RomSet set;
   for (const RomFile& file : kRomFiles) {
-    if (readRomFile(folder / file.name, fileBytes(set, file))) return std::nullopt;
+    const auto bytes = fileBytes(set, file);
+    const RomRead read = readRomFile(folder / file.name, bytes);
+    if (read.fault || read.size < bytes.size()) return std::nullopt;
   }
   return set;
 }

@@ -16,7 +16,7 @@
 namespace vorlix::test {
 
 struct RomSet {
-  std::array<std::uint8_t, 0x4000> program{};  // program[a - 0x4000] is address a
+  std::array<std::uint8_t, kProgramRomEnd - kProgramRom> program{};  // program[a - 0x4000]: a
   std::array<std::uint8_t, 0x1000> gfx{};
 
   // Places bytes at processor address `address` (0x4000 to 0x7FFF).

@@ -224,8 +224,8 @@ std::optional<std::string> runMachine(const MachineInput& input) {
 
     if (surface->failure) return describe(*surface->failure, when);
     if (machine->frameCount != count + 1) return describe("frameCount not advanced by one", when);
-    if (machine->board.memory[0x2000] != 0x80)
-      return describe("0x2000 not 0x80 after the frame", when);
+    if (machine->board.memory[kPortIn0] != kFrameEnd)
+      return describe("the frame signal not reset after the frame", when);
     if (surface->image.refreshCount() != refreshes + (renders ? 1 : 0)) {
       return describe(renders ? "render skipped" : "render out of turn", when);
     }
