@@ -1,15 +1,24 @@
 // Drives the real window offscreen: a ROM folder made the working directory, a clock the test
-// sets, an exit that is recorded instead of ending the test process, and a script run after every
-// frame. What the script posts (keys, menu commands) is served by the window's own event pump.
+// sets, waits that only move that clock on, an exit that is recorded instead of ending the test
+// process, screenshots kept in the folder, and a script run after every frame. What the script
+// posts (keys, menu commands) is served by the window's own event pump.
 #pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QTest>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "TestRom.h"
@@ -31,6 +40,40 @@ class WorkingFolder {
   QString previous;
 };
 
+// Standard error goes to a file while this lives; text() reads what was written so far.
+class CapturedStderr {
+ public:
+  CapturedStderr() : file(TempFolder::root() / ("stderr-" + std::to_string(::getpid()))) {
+    std::fflush(stderr);
+    saved = ::dup(2);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+  }
+  ~CapturedStderr() {
+    restore();
+    std::filesystem::remove(file);
+  }
+  CapturedStderr(const CapturedStderr&) = delete;
+  CapturedStderr& operator=(const CapturedStderr&) = delete;
+  std::string text() {
+    std::fflush(stderr);
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void restore() {
+    if (saved < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    saved = -1;
+  }
+
+ private:
+  std::filesystem::path file;
+  int saved = -1;
+};
+
 struct FakeClock {
   double now = 1000.0;
   double step = 0.01;  // added after every reading: a frame's timed part takes one step
@@ -43,7 +86,7 @@ struct FakeClock {
 
 class Harness {
  public:
-  explicit Harness(const RomSet& roms = patternRomSet()) {
+  explicit Harness(const RomSet& roms = patternRomSet(), StartOptions options = {}) {
     roms.writeFiles(folder.path());
     frmVorlix::Hooks hooks;
     hooks.exitProcess = [this](int status) {
@@ -51,8 +94,17 @@ class Harness {
       framesAtExit = window->machine().frameCount;
     };
     hooks.clock = [this] { return clock.read(); };
-    window = std::make_unique<frmVorlix>(std::move(hooks));
+    hooks.wait = [this](double seconds) {
+      waited.push_back(seconds);
+      clock.now += seconds;
+    };
+    window = std::make_unique<frmVorlix>(std::move(hooks), std::move(options));
+    window->setPicturesFolder(picturesFolder());
     QObject::connect(window.get(), &frmVorlix::frameDone, [this] { afterFrame(); });
+  }
+
+  QString picturesFolder() const {
+    return QString::fromStdString((folder.path() / "Pictures").string());
   }
 
   frmVorlix& w() { return *window; }
@@ -82,6 +134,7 @@ class Harness {
   FakeClock clock;
   std::optional<int> exitStatus;
   std::int64_t framesAtExit = -1;
+  std::vector<double> waited;  // the seconds of every wait the loop asked for
   bool hitFrameLimit = false;
 
  private:
