@@ -22,8 +22,9 @@ std::optional<int> numberIn(const QString& text, int first, int last) {
 CommandLine parseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "Vorlix runs the Zarnoket arcade board from its six ROM files (zarnoket.101 to .104, .106\n"
-      "and .107), found in the folder given, else in the current folder."));
+      "Vorlix runs the Zarnoket arcade board from its six ROM files (zarnoket.101 to .104,\n"
+      ".106 and .107) in the folder given, else in the current folder. In the window: F10\n"
+      "real time, P or Pause pauses, F11 full screen, F12 saves a screenshot."));
   // Our own help and version options: the parser's would also offer a help that exits by itself.
   const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and exit."));
@@ -39,8 +40,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                       QStringLiteral("Start in full screen."));
   const QCommandLineOption frameSkip(
       QStringLiteral("frame-skip"),
-      QStringLiteral("Draw every <n>th frame, 1 to 3 (as the FrameSkip menu; 3 by default)."),
-      QStringLiteral("n"));
+      QStringLiteral("Draw every <n>th frame: 1, 2 or 3 (3 by default)."), QStringLiteral("n"));
   parser.addOptions({help, version, realTime, zoom, fullScreen, frameSkip});
   parser.addPositionalArgument(QStringLiteral("folder"),
                                QStringLiteral("The folder holding the ROM files."),

@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPaintEvent>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -25,6 +29,35 @@
 #include "frmVorlix.h"
 
 namespace vorlix::test {
+
+// Calls act(box) for every tick while a modal message box is open, until act returns true.
+class ModalWatcher {
+ public:
+  explicit ModalWatcher(std::function<bool(QMessageBox&)> onTick) : act(std::move(onTick)) {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen = true;
+        if (this->act(*box)) timer.stop();
+      }
+    });
+    timer.start(5);
+  }
+  bool seen = false;
+
+ private:
+  std::function<bool(QMessageBox&)> act;
+  QTimer timer;
+};
+
+// Records the region of every paint event that a widget receives.
+struct PaintSpy : QObject {
+  explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+  QList<QRegion> regions;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
 
 // Makes a temporary folder the working directory while it lives.
 class WorkingFolder {
@@ -97,6 +130,11 @@ class Harness {
     hooks.wait = [this](double seconds) {
       waited.push_back(seconds);
       clock.now += seconds;
+      if (onWait) onWait(static_cast<int>(waited.size()));
+      if (waited.size() > kWaitLimit && !hitFrameLimit) {  // a pause that never ends, say
+        hitFrameLimit = true;
+        window->machine().board.keyState[27] = 1;
+      }
     };
     window = std::make_unique<frmVorlix>(std::move(hooks), std::move(options));
     window->setPicturesFolder(picturesFolder());
@@ -116,6 +154,10 @@ class Harness {
   // kFrameLimit frames is stopped, so that a fault shows as a failure rather than a hang.
   std::function<void(std::int64_t)> script;
   static constexpr std::int64_t kFrameLimit = 5000;
+  // Called in every wait of the loop (real time, pause) with the number of waits so far; what it
+  // posts is served by the pump that follows the wait.
+  std::function<void(int)> onWait;
+  static constexpr std::size_t kWaitLimit = 20000;
 
   QAction* action(const char* name) { return window->findChild<QAction*>(name); }
   // The menu command is chosen inside the next pump, as a click would be.

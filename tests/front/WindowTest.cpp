@@ -14,37 +14,10 @@
 #include "WindowHarness.h"
 
 using vorlix::test::Harness;
+using vorlix::test::ModalWatcher;
+using vorlix::test::PaintSpy;
 
 namespace {
-
-// Calls act(box) for every tick while a modal message box is open, until act returns true.
-class ModalWatcher {
- public:
-  explicit ModalWatcher(std::function<bool(QMessageBox&)> onTick) : act(std::move(onTick)) {
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        seen = true;
-        if (this->act(*box)) timer.stop();
-      }
-    });
-    timer.start(5);
-  }
-  bool seen = false;
-
- private:
-  std::function<bool(QMessageBox&)> act;
-  QTimer timer;
-};
-
-// Records the region of every paint event that a widget receives.
-struct PaintSpy : QObject {
-  explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
-  QList<QRegion> regions;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(event)->region();
-    return false;
-  }
-};
 
 QList<QAction*> entries(QMenuBar* bar) {
   return bar->actions();
