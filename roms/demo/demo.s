@@ -12,10 +12,12 @@
 ; the frame's 4000 instructions, so screen changes that take long (clearing, drawing a page) get
 ; a step of their own.
 ;
-; The board's frames come as fast as the host runs them, so the pace is the player's to set:
-; Up and Down on the attract screen choose a speed from 1 (1536 interrupts a step) to 9 (one
-; step per interrupt, at most one per frame). The speed switch, a ROM byte, gives the speed after
-; power-on; the Reset command keeps the one chosen.
+; Speed 9 is the board's own pace: one step per interrupt, at most one per frame, so a step every
+; frame, 60 a second when the frames come at the rate of the real board (Vorlix's real-time
+; speed). The program cannot tell how fast its frames come, and a host that runs them unpaced
+; runs them hundreds of times faster, so the pace is also the player's to set: Up and Down on the
+; attract screen choose a speed from 1 (1536 interrupts a step) to 9. The speed switch, a ROM
+; byte, gives the speed after power-on (9); the Reset command keeps the one chosen.
 
         .setcpu "65C02"
         .include "board.inc"
@@ -1225,7 +1227,7 @@ reset:
         beq @bad
         cmp #10
         bcc @speed
-@bad:   lda #4
+@bad:   lda #9
 @speed: sta speed
         stz hi_score
         stz hi_score+1
@@ -1259,9 +1261,9 @@ irq:
         rti
 irq_end:
 
-; The speed after power-on, 1 to 9 (tests set it to 9: a step every frame).
+; The speed after power-on, 1 to 9: 9, a step every frame, suits frames at the real board's rate.
 speed_switch:
-        .byte 4                 ; about 40 steps a second at 12000 frames a second
+        .byte 9
 
         .segment "VECTORS"
         .word reset             ; 0x7FFC
