@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QStandardPaths>
 
@@ -18,7 +19,8 @@ QString standardPicturesFolder() {
 ScreenshotResult saveScreenshot(const QImage& image, const QString& folder, const QDateTime& when) {
   ScreenshotResult result;
   if (folder.isEmpty()) {
-    result.fault = QStringLiteral("There is no pictures folder to save the screenshot in.");
+    result.fault =
+        QStringLiteral("The screenshot could not be saved: there is no pictures folder.");
     return result;
   }
   if (!QDir().mkpath(folder)) {

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include "KeyMap.h"
 #include "Screenshot.h"
@@ -223,14 +222,15 @@ void frmVorlix::mnuFrameSkip3_Click() {
 }
 
 QString frmVorlix::aboutText() {
-  static_assert(std::string_view(kVersion) == "0.0.2", "the About box names the version");
-  return QStringLiteral(
-      "Vorlix v0.0.2\r\n"
-      "__________________\r\n"
-      "\r\n"
-      "An emulator of the Zarnoket arcade board: its 65C02 processor, memory map, input ports, "
-      "tiles and sprites, run frame by frame in this window.\r\n"
-      "Written by the Vorlix developers, who also wrote the board programs that come with it.");
+  return QStringLiteral("Vorlix v") + QLatin1String(kVersion) +
+         QStringLiteral(
+             "\r\n"
+             "__________________\r\n"
+             "\r\n"
+             "An emulator of the Zarnoket arcade board: its 65C02 processor, memory map, "
+             "input ports, tiles and sprites, run frame by frame in this window.\r\n"
+             "Written by the Vorlix developers, who also wrote the board programs that "
+             "come with it.");
 }
 
 void frmVorlix::mnuHelpAbout_Click() {

@@ -359,6 +359,9 @@ class WindowTest : public QObject {
     QTest::newRow("Down") << 116u << int(Qt::Key_Down) << int(Qt::Key_Down) << 40;
     QTest::newRow("F10") << 76u << int(Qt::Key_F10) << int(Qt::Key_F10) << 121;
     QTest::newRow("F11") << 95u << int(Qt::Key_F11) << int(Qt::Key_F11) << 122;
+    QTest::newRow("F12") << 96u << int(Qt::Key_F12) << int(Qt::Key_F12) << 123;
+    QTest::newRow("P") << 33u << int(Qt::Key_P) << int(Qt::Key_P) << 80;
+    QTest::newRow("Pause") << 127u << int(Qt::Key_Pause) << int(Qt::Key_Pause) << 19;
     QTest::newRow("keypad Enter") << 104u << int(Qt::Key_Enter) << int(Qt::Key_Enter) << 13;
     QTest::newRow("Space") << 65u << int(Qt::Key_Space) << int(Qt::Key_Space) << 32;
   }
