@@ -12,12 +12,12 @@
 ; the frame's 4000 instructions, so screen changes that take long (clearing, drawing a page) get
 ; a step of their own.
 ;
-; Speed 9 is the board's own pace: one step per interrupt, at most one per frame, so a step every
-; frame, 60 a second when the frames come at the rate of the real board (Vorlix's real-time
-; speed). The program cannot tell how fast its frames come, and a host that runs them unpaced
-; runs them hundreds of times faster, so the pace is also the player's to set: Up and Down on the
-; attract screen choose a speed from 1 (1536 interrupts a step) to 9. The speed switch, a ROM
-; byte, gives the speed after power-on (9); the Reset command keeps the one chosen.
+; Speed 9 is one step per interrupt, at most one per frame: a step every frame, 60 a second with
+; Vorlix's real-time speed, the pace the game is made for. The program cannot tell how fast its
+; frames come, and a host that runs them unpaced runs them hundreds of times faster, so the pace
+; is also the player's to set: Up and Down on the attract screen choose a speed from 1 (1536
+; interrupts a step) to 9. The speed switch, a ROM byte, gives the speed after power-on (9); the
+; Reset command keeps the one chosen.
 
         .setcpu "65C02"
         .include "board.inc"
@@ -1194,11 +1194,11 @@ mode_table:
         .word attract_clear, attract_draw, attract_text, attract, game_clear, game_draw, play
         .word game_over_wait
 
-; Per variant (normal, fast, training)
 ; Interrupts per game step, less one, for speeds 1 to 9. An interrupt comes every 8000 counted
-; cycles: about 1.7 per frame while the program idles.
+; cycles: about 1.5 per frame.
 pace_table:     .word 1535, 1023, 767, 511, 383, 255, 127, 31, 0
 
+; Per variant (normal, fast, training)
 variant_speed:  .byte 1, 2, 1
 variant_bombs:  .byte 2, 4, 0     ; per enemy and frame, out of 256
 variant_gap:    .byte 40, 20, 50
@@ -1261,7 +1261,7 @@ irq:
         rti
 irq_end:
 
-; The speed after power-on, 1 to 9: 9, a step every frame, suits frames at the real board's rate.
+; The speed after power-on, 1 to 9: 9, a step every frame, suits 60 frames a second.
 speed_switch:
         .byte 9
 
