@@ -62,7 +62,7 @@ void FrameLoop::runFrames() {
       if (idle(kPausedWait)) return;
       continue;  // Escape, the pause and real time are looked at afresh
     }
-    double frameStart = hooks.clock();
+    const double frameStart = hooks.clock();
     if (realTimeOn) {
       if (!scheduled) {
         scheduled = true;
