@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace vorlix {
 
@@ -17,6 +18,10 @@ constexpr std::string_view kCaptionEnd = " FPS";
 double steadySeconds() {
   using Seconds = std::chrono::duration<double>;
   return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void sleepFor(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 [[noreturn]] void endProcess(int status) {
@@ -33,6 +38,7 @@ FrameLoop::FrameLoop(Machine& machineToRun, PictureSurface& surface, Window wind
       hooks(std::move(given)) {
   if (!hooks.exitProcess) hooks.exitProcess = endProcess;
   if (!hooks.clock) hooks.clock = steadySeconds;
+  if (!hooks.wait) hooks.wait = sleepFor;
 }
 
 void FrameLoop::run() {
@@ -41,16 +47,38 @@ void FrameLoop::run() {
     newRunRequested = false;
     loopState = State::Running;
     current = Run{};
+    scheduled = false;
     runFrames();
     showLatestCaption();  // the run's exact last caption stays on show
   } while (newRunRequested && loopState == State::Running);
   if (loopState == State::Running) loopState = State::Stopped;
+  setPaused(false);  // a pause belongs to the run it paused
 }
 
 void FrameLoop::runFrames() {
   while (machine.board.keyState[kKeyEscape] == 0) {
-    if (hooks.wait) hooks.wait();
+    if (pausedNow) {
+      if (idle(kPausedWait)) return;
+      continue;  // Escape, the pause and real time are looked at afresh
+    }
     const double frameStart = hooks.clock();
+    if (realTimeOn) {
+      if (!scheduled) {
+        scheduled = true;
+        anchor = frameStart;
+        framesSinceAnchor = 0;
+      }
+      const double due = anchor + static_cast<double>(framesSinceAnchor) * kFrameInterval;
+      if (frameStart < due) {
+        if (idle(due - frameStart)) return;
+        continue;
+      }
+      if (frameStart - due > kCatchUpFrames * kFrameInterval) {
+        anchor = frameStart - kCatchUpFrames * kFrameInterval;
+        framesSinceAnchor = 0;
+      }
+      ++framesSinceAnchor;
+    }
     machine.runFrame(picture);
     latestFrameEnd = hooks.clock();
     current.accumulated += latestFrameEnd - frameStart;
@@ -67,8 +95,14 @@ void FrameLoop::runFrames() {
     }
     if (window.frameDone) window.frameDone();
     window.pumpEvents();
-    if (newRunRequested || loopState == State::Ended) return;
+    if (runInterrupted()) return;
   }
+}
+
+bool FrameLoop::idle(double seconds) {
+  hooks.wait(seconds);
+  window.pumpEvents();
+  return runInterrupted();
 }
 
 // "0.0": at least one digit, exactly one decimal, halves rounded away from zero; the decimal
@@ -103,6 +137,7 @@ void FrameLoop::showLatestCaption() {
 
 void FrameLoop::reset() {
   if (loopState == State::Starting || loopState == State::Ended) return;
+  setPaused(false);  // Reset starts the machine again
   machine.reset(picture);
   if (loopState == State::Running) {
     newRunRequested = true;  // the loop starts the new run once the pump returns
@@ -115,6 +150,23 @@ void FrameLoop::end(int status) {
   showLatestCaption();
   loopState = State::Ended;
   hooks.exitProcess(status);
+}
+
+void FrameLoop::setRealTime(bool on) {
+  if (on && !realTimeOn) scheduled = false;  // the schedule starts with the next frame
+  realTimeOn = on;
+}
+
+void FrameLoop::setPaused(bool on) {
+  if (loopState != State::Running) on = false;
+  if (on == pausedNow) return;
+  pausedNow = on;
+  if (on) {
+    showLatestCaption();  // the caption stays as the last frame left it
+  } else {
+    scheduled = false;  // no catching up on the paused time
+  }
+  if (window.pausedChanged) window.pausedChanged(on);
 }
 
 }  // namespace vorlix

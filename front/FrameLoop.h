@@ -1,7 +1,8 @@
 // The frame loop that drives the machine from the window: start-up's run, Escape, Reset and the
-// end of the program, each run's timing and the frame-rate caption. It knows no window type: the
-// window hands it what it needs (the caption, the event pump) as plain functions, so that the loop
-// can run, and be tested, without one.
+// end of the program, each run's timing and the frame-rate caption, and the player's choices of
+// real-time speed and pause. It knows no window type: the window hands it what it needs (the
+// caption, the event pump) as plain functions, so that the loop can run, and be tested, without
+// one.
 #pragma once
 
 #include <array>
@@ -22,19 +23,32 @@ class FrameLoop {
     std::function<void(std::string_view caption)> showCaption;  // UTF-8; at most 30 times a second
     std::function<void()> pumpEvents;  // serves every pending window event once
     std::function<void()> frameDone;   // after each frame's caption, before the pump; may be empty
+    std::function<void(bool paused)>
+        pausedChanged;  // whenever the pause begins or ends; may be empty
   };
 
   // How the loop reads the time, waits and leaves the process. Empty hooks get the defaults: a
-  // steady clock, no waiting (frames back to back) and an exit at once.
+  // steady clock, a sleep of the thread and an exit at once.
   struct Hooks {
     std::function<void(int status)> exitProcess;  // must not return, unless in tests
     std::function<double()> clock;                // seconds; only differences are used
-    std::function<void()> wait;                   // before each frame, outside its timed part
+    // Waits this many seconds between two frames, outside their timed parts: in real time until the
+    // next frame is due, and while paused. The loop pumps the window's events after every wait.
+    std::function<void(double seconds)> wait;
   };
 
   // The caption reaches the window system at most this often: a window manager redraws its title
   // bar on every change, and one that falls behind also falls behind with its clicks.
   static constexpr double kCaptionInterval = 1.0 / 30.0;
+
+  // Real time: frames start on a fixed schedule of 60 a second. A frame that starts later than
+  // kCatchUpFrames intervals after its time restarts the schedule so that at most that many frames
+  // follow back to back: after a stall the machine catches up a little and then carries on from
+  // now, instead of racing through every frame it missed.
+  static constexpr double kFrameInterval = 1.0 / 60.0;
+  static constexpr int kCatchUpFrames = 3;
+  // How long a paused loop sleeps between two pumps of the window's events.
+  static constexpr double kPausedWait = kFrameInterval;
 
   FrameLoop(Machine& machine, PictureSurface& picture, Window window, Hooks hooks = {});
 
@@ -52,6 +66,18 @@ class FrameLoop {
   // Ends the program: the latest caption is handed over, then the exit hook is called.
   void end(int status);
 
+  // --- The player's choices (FrameLoop.cpp) ------------------------------------------------------
+  // Real-time speed, off from the start: frames back to back, as fast as the host runs them. It
+  // may change at any time; it applies from the next frame on.
+  void setRealTime(bool on);
+  bool realTime() const { return realTimeOn; }
+  // Pause: only a run can be paused. While paused no frame runs, and the window's events are served
+  // (keys still reach keyState); resuming carries on the same run, the paused time outside every
+  // frame. Escape ends a paused run at once, since the loop waits at the top of its next frame, and
+  // a Reset starts its new run unpaused; either way the pause ends.
+  void setPaused(bool on);
+  bool paused() const { return pausedNow; }
+
   // --- What the loop shows -----------------------------------------------------------------------
   State state() const { return loopState; }
   std::string_view caption() const { return {text.data(), textLength}; }  // "" before any rate
@@ -65,6 +91,9 @@ class FrameLoop {
   };
 
   void runFrames();  // one run; returns on Escape, on a Reset and when the program ends
+  // Waits outside a frame, then serves the window's events; true when they ended the run.
+  bool idle(double seconds);
+  bool runInterrupted() const { return newRunRequested || loopState == State::Ended; }
   void setCaption(double rate);
   void handOver(double now);
 
@@ -88,6 +117,14 @@ class FrameLoop {
   double latestFrameEnd = 0.0;  // clock reading at the end of the latest frame
   double lastHandOver = 0.0;    // the same for the frame last handed over
   std::int64_t handOvers = 0;
+
+  bool realTimeOn = false;
+  bool pausedNow = false;
+  // The real-time schedule: frame n after the anchor is due at anchor + n * kFrameInterval, so
+  // that waking a little late now and then never adds up to drift.
+  bool scheduled = false;  // false: the next frame starts the schedule afresh, at once
+  double anchor = 0.0;
+  std::int64_t framesSinceAnchor = 0;
 };
 
 }  // namespace vorlix

@@ -10,6 +10,14 @@ namespace vorlix {
 
 inline constexpr int kNoKeyCode = -1;  // outside 0 to 255: changes nothing
 
+// The keys of the window's Options menu: none of them is a cabinet control (17, 27, 37 to 40,
+// 49 to 51), and like every key they are recorded in keyState too.
+inline constexpr int kPauseKeyCode = 19;
+inline constexpr int kPKeyCode = 'P';
+inline constexpr int kF10KeyCode = 121;
+inline constexpr int kF11KeyCode = 122;
+inline constexpr int kF12KeyCode = 123;
+
 // X11 and Wayland key codes (evdev code + 8) to virtual-key codes; kNoKeyCode for others.
 int keyCodeFromScanCode(std::uint32_t scanCode);
 // Qt's key value to a virtual-key code, for events that carry no native code (synthesised).

@@ -49,8 +49,26 @@ void PictureBox::plot(int x, int y, std::uint32_t colour) {
 void PictureBox::refresh() {
   ++refreshes;
   const QRect changed(QPoint(dirtyLeft, dirtyTop), QPoint(dirtyRight, dirtyBottom));
-  if (changed.isValid()) update(changed);
+  if (changed.isValid()) {
+    const Placement shown = placement();
+    update(QRect(shown.origin + changed.topLeft() * shown.scale, changed.size() * shown.scale));
+  }
   dirtyLeft = kScreenWidth, dirtyTop = kScreenHeight, dirtyRight = -1, dirtyBottom = -1;
+}
+
+void PictureBox::setZoom(int zoom) {
+  const int chosen = zoom == kZoomToFit ? kZoomToFit : std::clamp(zoom, 1, kMaxZoom);
+  if (chosen == zoomSetting) return;
+  zoomSetting = chosen;
+  update();
+}
+
+PictureBox::Placement PictureBox::placement() const {
+  if (zoomSetting == 1) return {};
+  const int fits = std::max(1, std::min(width() / kScreenWidth, height() / kScreenHeight));
+  const int scale = zoomSetting == kZoomToFit ? fits : std::min(zoomSetting, fits);
+  return {QPoint((width() - kScreenWidth * scale) / 2, (height() - kScreenHeight * scale) / 2),
+          scale};
 }
 
 void PictureBox::clearToBlack() {
@@ -69,14 +87,31 @@ void PictureBox::setBackColour(const QColor& colour) {
 // the area beyond the picture is painted only when the window system exposes it or it grows.
 void PictureBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+  const Placement shown = placement();
+  const QRect screen = shown.rect();
   for (const QRect& part : event->region()) {
     const QRect onScreen = part.intersected(screen);
-    if (!onScreen.isEmpty()) painter.drawImage(onScreen.topLeft(), picture, onScreen);
+    if (onScreen.isEmpty()) continue;
+    // The screen's pixels that this part touches, each painted as a whole block: a whole-number
+    // scale without smoothing copies every pixel into scale x scale pixels of its own colour.
+    // (QPoint's own division rounds; these offsets are never negative, so / is the floor.)
+    const auto pixelAt = [&](QPoint point) {
+      return QPoint((point.x() - shown.origin.x()) / shown.scale,
+                    (point.y() - shown.origin.y()) / shown.scale);
+    };
+    const QPoint first = pixelAt(onScreen.topLeft());
+    const QRect source(first, pixelAt(onScreen.bottomRight()));
+    if (shown.scale == 1) {
+      painter.drawImage(onScreen.topLeft(), picture, source);
+    } else {
+      painter.drawImage(QRect(shown.origin + first * shown.scale, source.size() * shown.scale),
+                        picture, source);
+    }
   }
-  // Whatever lies beyond the screen's 240 x 256 shows the back colour.
+  // Whatever lies beyond the screen shows the back colour; around a zoomed picture, black.
+  const QColor around = zoomSetting == 1 ? palette().color(QPalette::Window) : QColor(Qt::black);
   const QRegion beyond = event->region().subtracted(screen);
-  for (const QRect& part : beyond) painter.fillRect(part, palette().color(QPalette::Window));
+  for (const QRect& part : beyond) painter.fillRect(part, around);
 }
 
 void PictureBox::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,7 @@
 // The picture control of the main window: a widget that keeps the emulated screen in an image of
 // the screen's own size and repaints itself from it, so that nothing drawn is lost when the
-// window shrinks or is covered. The renderer draws on it through the PictureSurface interface.
+// window shrinks or is covered. The renderer draws on it through the PictureSurface interface, in
+// the screen's own coordinates whatever the zoom: the zoom changes only how the image is shown.
 #pragma once
 
 #include <QImage>
@@ -29,6 +30,23 @@ class PictureBox : public QWidget, public PictureSurface {
   // was drawn, as the picture's back colour always has.
   void setBackColour(const QColor& colour);
 
+  // --- How the screen is shown
+  // -------------------------------------------------------------------- Zoom 1 shows the screen
+  // pixel for pixel at the widget's top left corner, the back colour beyond it. Zoom 2 to 4 scales
+  // it by that whole number, at most by as much as fits (but at least 1), centred, black around it;
+  // kZoomToFit takes the largest whole number that fits.
+  static constexpr int kZoomToFit = 0;
+  static constexpr int kMaxZoom = 4;
+  void setZoom(int zoom);
+  int zoom() const { return zoomSetting; }
+  // Where the screen appears in the widget and how large one of its pixels is there.
+  struct Placement {
+    QPoint origin;
+    int scale = 1;
+    QRect rect() const { return {origin, QSize(kScreenWidth * scale, kScreenHeight * scale)}; }
+  };
+  Placement placement() const;
+
   // The live picture: it shares the pixels that plot writes, so a copy of it changes with them.
   const QImage& image() const { return picture; }
   std::int64_t refreshCount() const { return refreshes; }  // rendered frames shown since start
@@ -54,6 +72,7 @@ class PictureBox : public QWidget, public PictureSurface {
   std::uint32_t lastPacked = 0;
   QRgb lastRgb = 0xFF000000u;
   std::int64_t refreshes = 0;
+  int zoomSetting = 1;
   // The bounds of the plots since the last refresh; empty (left > right) when there were none.
   int dirtyLeft = kScreenWidth, dirtyTop = kScreenHeight, dirtyRight = -1, dirtyBottom = -1;
 };

@@ -8,9 +8,12 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "KeyMap.h"
+#include "Screenshot.h"
 
 namespace vorlix {
 
@@ -33,7 +36,8 @@ int shiftState(const QKeyEvent& event) {
 
 }  // namespace
 
-frmVorlix::frmVorlix(Hooks hooks) : emulator(std::make_unique<Machine>()) {
+frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
+    : emulator(std::make_unique<Machine>()), start(std::move(options)) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
   // The window's back colour: the desktop's colour for an active window's surround.
@@ -48,8 +52,10 @@ frmVorlix::frmVorlix(Hooks hooks) : emulator(std::make_unique<Machine>()) {
   picScreen->setObjectName(QStringLiteral("picScreen"));
   picScreen->setGeometry(0, 0, 233, 281);  // the layout size, fitted by Form_Resize
   picScreen->setFocus();
-  connect(picScreen, &PictureBox::keyDown, this,
-          [this](QKeyEvent* event) { picScreen_KeyDown(keyCodeOf(*event), 0); });
+  connect(picScreen, &PictureBox::keyDown, this, [this](QKeyEvent* event) {
+    picScreen_KeyDown(keyCodeOf(*event), 0);
+    if (!event->isAutoRepeat()) commandKey(keyCodeOf(*event));
+  });
   connect(picScreen, &PictureBox::keyUp, this, [this](QKeyEvent* event) {
     if (!event->isAutoRepeat()) picScreen_KeyUp(keyCodeOf(*event), 0);
   });
@@ -63,7 +69,8 @@ frmVorlix::frmVorlix(Hooks hooks) : emulator(std::make_unique<Machine>()) {
                                                            static_cast<qsizetype>(caption.size())));
                         },
                         [] { QCoreApplication::processEvents(QEventLoop::AllEvents); },
-                        [this] { emit frameDone(); }},
+                        [this] { emit frameDone(); },
+                        [this](bool paused) { mnuOptionsPause->setChecked(paused); }},
       std::move(hooks));
 
   // Client area 242 x 261 below the menu bar, centred on the screen.
@@ -99,6 +106,34 @@ void frmVorlix::buildMenus() {
   // Check marks, not radio dots: the handlers keep exactly one checked, so no action group.
   for (QAction* skip : {mnuFrameSkip1, mnuFrameSkip2, mnuFrameSkip3}) skip->setCheckable(true);
 
+  // The player's comforts. The keys shown after a tab are served by the key handlers, not as
+  // shortcuts of the entries: a shortcut would take its key away from keyState.
+  QMenu* mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
+  mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
+  mnuOptionsRealTime = entry(mnuOptions, "mnuOptionsRealTime", QStringLiteral("&Real time\tF10"),
+                             &frmVorlix::mnuOptionsRealTime_Click);
+  mnuOptionsPause = entry(mnuOptions, "mnuOptionsPause", QStringLiteral("&Pause\tP"),
+                          &frmVorlix::mnuOptionsPause_Click);
+  mnuOptions->addSeparator();
+  for (int zoom = 1; zoom <= PictureBox::kMaxZoom; ++zoom) {
+    QAction* action = mnuOptions->addAction(QStringLiteral("Zoom &%1\u00D7").arg(zoom));
+    action->setObjectName(QStringLiteral("mnuOptionsZoom%1").arg(zoom));
+    connect(action, &QAction::triggered, this, [this, zoom] { mnuOptionsZoom_Click(zoom); });
+    mnuOptionsZoom[static_cast<std::size_t>(zoom - 1)] = action;
+  }
+  mnuOptionsFullScreen =
+      entry(mnuOptions, "mnuOptionsFullScreen", QStringLiteral("&Full screen\tF11"),
+            &frmVorlix::mnuOptionsFullScreen_Click);
+  mnuOptions->addSeparator();
+  mnuOptionsScreenshot =
+      entry(mnuOptions, "mnuOptionsScreenshot", QStringLiteral("&Screenshot\tF12"),
+            &frmVorlix::mnuOptionsScreenshot_Click);
+  for (QAction* choice : {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen}) {
+    choice->setCheckable(true);
+  }
+  for (QAction* zoom : mnuOptionsZoom) zoom->setCheckable(true);
+  mnuOptionsZoom[0]->setChecked(true);
+
   QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
   mnuHelpAbout =
@@ -109,14 +144,21 @@ void frmVorlix::buildMenus() {
 
 void frmVorlix::Form_Load() {
   setWindowTitle(productCaption());
-  show();
+  if (start.zoom != 1) mnuOptionsZoom_Click(start.zoom);
+  if (start.fullScreen) {
+    mnuOptionsFullScreen_Click();
+  } else {
+    show();
+  }
   Form_Resize();
   mnuFrameSkip3_Click();
+  if (start.frameSkip != 3) setFrameSkip(start.frameSkip);
+  if (start.realTime) mnuOptionsRealTime->trigger();
   // Draws the window before the slow start-up; a Reset here is ignored, an Exit ends the program.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (frameLoop->state() == FrameLoop::State::Ended) return;
 
-  const StartupReport report = emulator->initMachine(".", [this](bool busy) {
+  const StartupReport report = emulator->initMachine(start.romFolder, [this](bool busy) {
     if (busy) {
       setCursor(Qt::WaitCursor);
     } else {
@@ -136,6 +178,9 @@ void frmVorlix::mnuFileReset_Click() {
 }
 
 void frmVorlix::showStartupFault(const StartupReport& report) {
+  // The same text on standard error, for a start from a shell or a script.
+  std::fprintf(stderr, "%s\n", report.message().c_str());
+  std::fflush(stderr);
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlix"),
                   QString::fromStdString(report.message()), QMessageBox::Ok, this);
   box.exec();
@@ -177,13 +222,15 @@ void frmVorlix::mnuFrameSkip3_Click() {
 }
 
 QString frmVorlix::aboutText() {
-  return QStringLiteral(
-      "Vorlix v0.0.2\r\n"
-      "__________________\r\n"
-      "\r\n"
-      "An emulator of the Zarnoket arcade board: its 65C02 processor, memory map, input ports, "
-      "tiles and sprites, run frame by frame in this window.\r\n"
-      "Written by the Vorlix developers, who also wrote the board programs that come with it.");
+  return QStringLiteral("Vorlix v") + QLatin1String(kVersion) +
+         QStringLiteral(
+             "\r\n"
+             "__________________\r\n"
+             "\r\n"
+             "An emulator of the Zarnoket arcade board: its 65C02 processor, memory map, "
+             "input ports, tiles and sprites, run frame by frame in this window.\r\n"
+             "Written by the Vorlix developers, who also wrote the board programs that "
+             "come with it.");
 }
 
 void frmVorlix::mnuHelpAbout_Click() {
@@ -191,6 +238,102 @@ void frmVorlix::mnuHelpAbout_Click() {
   QMessageBox box(QMessageBox::Information, QStringLiteral("Vorlix"), aboutText(), QMessageBox::Ok,
                   this);
   box.exec();  // emulation waits here: the frame loop is inside the pump that called us
+}
+
+// --- Options menu --------------------------------------------------------------------------------
+
+void frmVorlix::mnuOptionsRealTime_Click() {
+  frameLoop->setRealTime(mnuOptionsRealTime->isChecked());
+}
+
+void frmVorlix::mnuOptionsPause_Click() {
+  frameLoop->setPaused(mnuOptionsPause->isChecked());
+  mnuOptionsPause->setChecked(frameLoop->paused());  // only a run can be paused
+}
+
+// A zoom chosen in full screen leaves it: the choice is for the window.
+void frmVorlix::mnuOptionsZoom_Click(int zoom) {
+  zoomChoice = std::clamp(zoom, 1, PictureBox::kMaxZoom);
+  for (int n = 1; n <= PictureBox::kMaxZoom; ++n) {
+    mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == zoomChoice);
+  }
+  if (isFullScreen()) {
+    mnuOptionsFullScreen_Click();
+  } else {
+    fitWindowToZoom();
+  }
+  followWindowState();
+}
+
+void frmVorlix::mnuOptionsFullScreen_Click() {
+  if (isFullScreen()) {
+    if (maximisedBeforeFullScreen) {
+      showMaximized();
+    } else {
+      showNormal();
+      fitWindowToZoom();
+    }
+  } else {
+    maximisedBeforeFullScreen = isMaximized();
+    showFullScreen();
+  }
+  followWindowState();
+}
+
+void frmVorlix::mnuOptionsScreenshot_Click() {
+  const ScreenshotResult saved = saveScreenshot(
+      picScreen->image(), picturesFolder.isEmpty() ? standardPicturesFolder() : picturesFolder,
+      QDateTime::currentDateTime());
+  if (saved.ok()) {
+    screenshotPath = saved.path;
+    return;
+  }
+  frameLoop->showLatestCaption();  // the box holds the loop, as the About box does
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlix"), saved.fault, QMessageBox::Ok,
+                  this);
+  box.exec();
+}
+
+void frmVorlix::commandKey(int keyCode) {
+  switch (keyCode) {
+    case kF10KeyCode:
+      mnuOptionsRealTime->trigger();
+      break;
+    case kPKeyCode:
+    case kPauseKeyCode:
+      mnuOptionsPause->trigger();
+      break;
+    case kF11KeyCode:
+      mnuOptionsFullScreen->trigger();
+      break;
+    case kF12KeyCode:
+      mnuOptionsScreenshot->trigger();
+      break;
+    default:
+      break;
+  }
+}
+
+// Zoom n makes the client area n times the layout's 242 x 261, about the window's centre and
+// within the screen; a maximised window keeps its size.
+void frmVorlix::fitWindowToZoom() {
+  if (isMaximized() || isFullScreen()) return;
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
+  QRect wanted(QPoint(0, 0), QSize(kClientWidth * zoomChoice,
+                                   kClientHeight * zoomChoice + menuBar()->sizeHint().height())
+                                 .boundedTo(available.size() - frame));
+  wanted.moveCenter(geometry().center());
+  wanted.moveLeft(std::clamp(wanted.left(), available.left(),
+                             std::max(available.left(), available.right() - wanted.width())));
+  wanted.moveTop(std::clamp(wanted.top(), available.top(),
+                            std::max(available.top(), available.bottom() - wanted.height())));
+  setGeometry(wanted);
+}
+
+void frmVorlix::followWindowState() {
+  mnuOptionsFullScreen->setChecked(isFullScreen());
+  picScreen->setZoom(isFullScreen() ? PictureBox::kZoomToFit : zoomChoice);
 }
 
 // --- Keyboard ------------------------------------------------------------------------------------
@@ -220,7 +363,10 @@ void frmVorlix::resizeEvent(QResizeEvent* event) {
 void frmVorlix::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Restoring from the minimised state need not resize the window, yet the picture must fit.
-  if (event->type() == QEvent::WindowStateChange) Form_Resize();
+  if (event->type() == QEvent::WindowStateChange) {
+    Form_Resize();
+    followWindowState();  // the window manager may enter or leave full screen by itself
+  }
 }
 
 void frmVorlix::closeEvent(QCloseEvent* event) {
@@ -230,6 +376,7 @@ void frmVorlix::closeEvent(QCloseEvent* event) {
 
 void frmVorlix::keyPressEvent(QKeyEvent* event) {
   Form_KeyDown(keyCodeOf(*event), shiftState(*event));
+  if (!event->isAutoRepeat()) commandKey(keyCodeOf(*event));
 }
 
 void frmVorlix::keyReleaseEvent(QKeyEvent* event) {

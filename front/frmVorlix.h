@@ -1,12 +1,16 @@
 // The main window: the picture, the menus and the About box and the key handlers; its frame loop
 // (FrameLoop.h) drives the machine. Everything runs on the user-interface thread; window events
-// are served only in the pump between two frames, so no handler sees a half-run frame.
+// are served only in the pump between two frames, so no handler sees a half-run frame. The
+// player's comforts (real time, pause, zoom, full screen, screenshots) live in the Options menu
+// and on keys that no cabinet control uses; left alone, they change nothing.
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <cstdint>
 #include <memory>
 
+#include "CommandLine.h"
 #include "FrameLoop.h"
 #include "PictureBox.h"
 #include "vorlix.h"
@@ -23,7 +27,8 @@ class frmVorlix : public QMainWindow {
   // How the loop leaves the process, reads the time and waits; tests put in their own.
   using Hooks = FrameLoop::Hooks;
 
-  explicit frmVorlix(Hooks hooks = {});
+  // The start options apply in Form_Load; the defaults are the window as it always starts.
+  explicit frmVorlix(Hooks hooks = {}, StartOptions options = {});
   ~frmVorlix() override;
 
   // --- Start-up and the frame loop (frmVorlix.cpp, FrameLoop.cpp) --------------------------------
@@ -38,6 +43,16 @@ class frmVorlix : public QMainWindow {
   void mnuFrameSkip2_Click();
   void mnuFrameSkip3_Click();
   void mnuHelpAbout_Click();
+
+  // --- Options menu: the player's comforts -------------------------------------------------------
+  void mnuOptionsRealTime_Click();  // also F10
+  void mnuOptionsPause_Click();     // also P and Pause
+  void mnuOptionsZoom_Click(int zoom);
+  void mnuOptionsFullScreen_Click();  // also F11
+  void mnuOptionsScreenshot_Click();  // also F12
+  // Where screenshots go; empty (the default) for the user's pictures folder.
+  void setPicturesFolder(const QString& folder) { picturesFolder = folder; }
+  const QString& lastScreenshot() const { return screenshotPath; }  // "" before the first
 
   // --- Keyboard: the entry of keyState at a key code follows that key --------------------------
   void Form_KeyDown(int keyCode, int shift);
@@ -67,9 +82,17 @@ class frmVorlix : public QMainWindow {
   void buildMenus();
   void setFrameSkip(std::int32_t skip);
   void showStartupFault(const StartupReport& report);
+  void commandKey(int keyCode);  // a key of the Options menu, pressed (not repeated)
+  void fitWindowToZoom();
+  void followWindowState();  // the picture's zoom and the full-screen mark follow the window
 
   std::unique_ptr<Machine> emulator;  // the board and its processor
   std::unique_ptr<FrameLoop> frameLoop;
+  StartOptions start;
+  int zoomChoice = 1;                      // the zoom chosen for the window outside full screen
+  bool maximisedBeforeFullScreen = false;  // what leaving full screen goes back to
+  QString picturesFolder;
+  QString screenshotPath;
 
   PictureBox* picScreen = nullptr;
   QAction* mnuFileReset = nullptr;
@@ -78,6 +101,11 @@ class frmVorlix : public QMainWindow {
   QAction* mnuFrameSkip2 = nullptr;
   QAction* mnuFrameSkip3 = nullptr;
   QAction* mnuHelpAbout = nullptr;
+  QAction* mnuOptionsRealTime = nullptr;
+  QAction* mnuOptionsPause = nullptr;
+  std::array<QAction*, PictureBox::kMaxZoom> mnuOptionsZoom{};  // zoom 1 to 4
+  QAction* mnuOptionsFullScreen = nullptr;
+  QAction* mnuOptionsScreenshot = nullptr;
 };
 
 }  // namespace vorlix

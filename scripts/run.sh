@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release configuration and starts Vorlix on the bundled
-# demo ROM set (Vorlix reads its six ROM files from the folder it is started in).
+# demo ROM set, in real time and drawing every frame, the pace the demo is made for. Arguments are
+# passed on to Vorlix (vorlix --help lists them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
-cd build/release/roms/demo
-exec ../../front/vorlix
+exec build/release/front/vorlix --real-time --frame-skip 1 "$@" build/release/roms/demo

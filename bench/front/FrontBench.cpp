@@ -1,8 +1,11 @@
 // Frames per second of the real window next to the headless machine, in one run, on one ROM set
 // (the demo unless a folder is given): at frame skip 1 and 3, at the window's default size and
-// maximised. The window's figure counts the frames its loop really ran (the machine's frame
-// counter over the wall clock), not the caption's rate. Run it under an X server, e.g.
+// maximised; then the window in real time, with the share of one CPU that the program used. The
+// window's figure counts the frames its loop really ran (the machine's frame counter over the wall
+// clock), not the caption's rate. Run it under an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/front/vorlix_front_bench
+// or on a desktop with a window manager (Xvfb and openbox):
+//   tests/front/on-desktop.sh build/release/bench/front/vorlix_front_bench
 // Usage: vorlix_front_bench [rom folder] [seconds per measurement]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -24,7 +28,14 @@ constexpr int kRepetitions = 5;
 struct Case {
   int skip;
   bool maximised;
+  bool realTime = false;
 };
+
+double processSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double headlessRate(const std::filesystem::path& folder, int skip, double seconds) {
   auto machine = std::make_unique<vorlix::Machine>();
@@ -45,17 +56,19 @@ double headlessRate(const std::filesystem::path& folder, int skip, double second
 }
 
 // The window's own loop, started as the program starts it, from the working directory.
-double windowRate(const Case& c, double seconds, QSize& clientSize) {
+// cpuShare: the program's processor time over the wall clock while the frames were counted.
+double windowRate(const Case& c, double seconds, QSize& clientSize, double& cpuShare) {
   vorlix::frmVorlix window({[](int) {}, {}, {}});
   QElapsedTimer clock;
   std::int64_t first = -1;
-  double rate = 0.0;
+  double rate = 0.0, cpuAtFirst = 0.0;
   bool arranged = false;
   QObject::connect(&window, &vorlix::frmVorlix::frameDone, &window, [&] {
     vorlix::Machine& machine = window.machine();
     if (!arranged) {
       arranged = true;
       if (c.skip == 1) window.mnuFrameSkip1_Click();
+      window.loop().setRealTime(c.realTime);
       if (c.maximised) {
         window.showMaximized();
         // With no window manager to maximise it, the window takes the screen itself.
@@ -71,12 +84,14 @@ double windowRate(const Case& c, double seconds, QSize& clientSize) {
     if (first < 0) {
       if (elapsed >= kWarmUpSeconds) {
         first = machine.frameCount;
+        cpuAtFirst = processSeconds();
         clock.restart();
       }
       return;
     }
     if (elapsed >= seconds) {
       rate = static_cast<double>(machine.frameCount - first) / elapsed;
+      cpuShare = (processSeconds() - cpuAtFirst) / elapsed;
       clientSize = window.centralWidget()->size();
       machine.board.keyState[27] = 1;  // ends the run at the top of the next frame
     }
@@ -105,18 +120,36 @@ int main(int argc, char* argv[]) {
               qPrintable(QGuiApplication::platformName()), screen.width(), screen.height());
   std::printf("medians of %d runs of %.1f s each (after %.1f s warm-up)\n", kRepetitions, seconds,
               kWarmUpSeconds);
-  std::printf("%-5s %-11s %14s %14s %8s\n", "skip", "client", "headless f/s", "window f/s",
-              "ratio");
+  std::printf("%-5s %-11s %14s %14s %8s %6s\n", "skip", "client", "headless f/s", "window f/s",
+              "ratio", "CPU");
   for (const Case c : {Case{1, false}, Case{3, false}, Case{1, true}, Case{3, true}}) {
-    std::vector<double> headless, windowed;
+    std::vector<double> headless, windowed, cpu;
     QSize client;
     for (int i = 0; i < kRepetitions; ++i) {
       headless.push_back(headlessRate(folder, c.skip, seconds));
-      windowed.push_back(windowRate(c, seconds, client));
+      double share = 0.0;
+      windowed.push_back(windowRate(c, seconds, client, share));
+      cpu.push_back(share);
     }
     const double h = median(headless), w = median(windowed);
     const QString size = QStringLiteral("%1x%2").arg(client.width()).arg(client.height());
-    std::printf("%-5d %-11s %14.0f %14.0f %8.2f\n", c.skip, qPrintable(size), h, w, w / h);
+    std::printf("%-5d %-11s %14.0f %14.0f %8.2f %5.1f%%\n", c.skip, qPrintable(size), h, w, w / h,
+                100.0 * median(cpu));
+  }
+  // Real time: 60 frames a second whatever the host could do; the CPU share is what it costs.
+  std::printf("real time (60 frames a second due), window at its default size:\n");
+  std::printf("%-5s %-11s %14s %6s\n", "skip", "client", "window f/s", "CPU");
+  for (const Case c : {Case{1, false, true}, Case{3, false, true}}) {
+    std::vector<double> windowed, cpu;
+    QSize client;
+    for (int i = 0; i < kRepetitions; ++i) {
+      double share = 0.0;
+      windowed.push_back(windowRate(c, std::max(seconds, 5.0), client, share));
+      cpu.push_back(share);
+    }
+    const QString size = QStringLiteral("%1x%2").arg(client.width()).arg(client.height());
+    std::printf("%-5d %-11s %14.2f %5.1f%%\n", c.skip, qPrintable(size), median(windowed),
+                100.0 * median(cpu));
   }
   return 0;
 }

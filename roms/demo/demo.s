@@ -12,10 +12,12 @@
 ; the frame's 4000 instructions, so screen changes that take long (clearing, drawing a page) get
 ; a step of their own.
 ;
-; The board's frames come as fast as the host runs them, so the pace is the player's to set:
-; Up and Down on the attract screen choose a speed from 1 (1536 interrupts a step) to 9 (one
-; step per interrupt, at most one per frame). The speed switch, a ROM byte, gives the speed after
-; power-on; the Reset command keeps the one chosen.
+; Speed 9 is one step per interrupt, at most one per frame: a step every frame, 60 a second with
+; Vorlix's real-time speed, the pace the game is made for. The program cannot tell how fast its
+; frames come, and a host that runs them unpaced runs them hundreds of times faster, so the pace
+; is also the player's to set: Up and Down on the attract screen choose a speed from 1 (1536
+; interrupts a step) to 9. The speed switch, a ROM byte, gives the speed after power-on (9); the
+; Reset command keeps the one chosen.
 
         .setcpu "65C02"
         .include "board.inc"
@@ -1192,11 +1194,11 @@ mode_table:
         .word attract_clear, attract_draw, attract_text, attract, game_clear, game_draw, play
         .word game_over_wait
 
-; Per variant (normal, fast, training)
 ; Interrupts per game step, less one, for speeds 1 to 9. An interrupt comes every 8000 counted
-; cycles: about 1.7 per frame while the program idles.
+; cycles: about 1.5 per frame.
 pace_table:     .word 1535, 1023, 767, 511, 383, 255, 127, 31, 0
 
+; Per variant (normal, fast, training)
 variant_speed:  .byte 1, 2, 1
 variant_bombs:  .byte 2, 4, 0     ; per enemy and frame, out of 256
 variant_gap:    .byte 40, 20, 50
@@ -1225,7 +1227,7 @@ reset:
         beq @bad
         cmp #10
         bcc @speed
-@bad:   lda #4
+@bad:   lda #9
 @speed: sta speed
         stz hi_score
         stz hi_score+1
@@ -1259,9 +1261,9 @@ irq:
         rti
 irq_end:
 
-; The speed after power-on, 1 to 9 (tests set it to 9: a step every frame).
+; The speed after power-on, 1 to 9: 9, a step every frame, suits 60 frames a second.
 speed_switch:
-        .byte 4                 ; about 40 steps a second at 12000 frames a second
+        .byte 9
 
         .segment "VECTORS"
         .word reset             ; 0x7FFC

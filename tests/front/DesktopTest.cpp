@@ -1,7 +1,9 @@
 // The window on a desktop with a window manager (run by on-desktop.sh: Xvfb and openbox): while
 // the demo runs unpaced, the window manager must be able to keep up with the caption, and a click
-// on "File" must open its menu promptly. The X server is watched through a connection of the
-// test's own, so what is counted is what reached the server, not what Qt was asked to do.
+// on "File" must open its menu promptly; the keys of the Options menu typed on the keyboard act
+// as they do offscreen, with the window manager taking the window to full screen and back. The X
+// server is watched through a connection of the test's own, so what is counted is what reached the
+// server, not what Qt was asked to do.
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
@@ -20,6 +22,8 @@
 #include <memory>
 #include <optional>
 
+#include "KeyMap.h"
+#include "TempFolder.h"
 #include "frmVorlix.h"
 
 namespace {
@@ -294,6 +298,112 @@ class DesktopTest : public QObject {
     QCOMPARE(framesAtExit, window.machine().frameCount);
     QVERIFY(framesAtExit >= framesAtRequest);
     QCOMPARE(window.loop().state(), vorlix::FrameLoop::State::Ended);
+  }
+
+  // Keys typed through the X server's test extension, as a keyboard types them, while the demo
+  // runs: F11 to full screen (the window manager's doing, so it comes later) and back, F12 a
+  // screenshot, F10 real time, P a pause. A timer drives the steps, since a paused loop runs no
+  // frame but still serves its events.
+  void optionKeysOnTheDesktop() {
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
+    const vorlix::test::TempFolder pictures("desktop-pictures");
+    std::optional<int> exitStatus;
+    vorlix::frmVorlix window({[&](int status) { exitStatus = status; }, {}, {}});
+    window.setPicturesFolder(QString::fromStdString(pictures.path.string()));
+    auto& keyState = window.machine().board.keyState;
+    auto type = [](const char* key) {
+      QProcess::execute("xdotool", {"key", "--delay", "50", key});
+    };
+    auto fits = [&] {
+      const QSize client = window.picture()->size();
+      return std::min(client.width() / vorlix::kScreenWidth,
+                      client.height() / vorlix::kScreenHeight);
+    };
+    auto screenshots = [&] {
+      return QDir(QString::fromStdString(pictures.path.string()))
+          .entryList({QStringLiteral("*.png")}, QDir::Files);
+    };
+
+    struct Step {
+      const char* name;
+      std::function<void()> act;
+      std::function<bool()> done;
+    };
+    std::int64_t framesAtPause = -1, framesWhilePaused = -1;
+    QElapsedTimer pausedFor;
+    const QSize screen = window.screen()->geometry().size();
+    const std::vector<Step> steps = {
+        {"managed", [] {},
+         [&] {
+           return server.reparented(static_cast<xcb_window_t>(window.winId())) &&
+                  window.machine().frameCount > 100;
+         }},
+        {"F11: full screen", [&] { type("F11"); },
+         [&] {
+           return window.isFullScreen() && window.width() == screen.width() &&
+                  window.picture()->size() == window.centralWidget()->size() &&
+                  window.picture()->placement().scale == fits() && fits() > 1;
+         }},
+        {"F11: the window again", [&] { type("F11"); },
+         [&] {
+           return !window.isFullScreen() && window.centralWidget()->size() == QSize(242, 261) &&
+                  window.picture()->placement().scale == 1 &&
+                  window.picture()->placement().origin == QPoint(0, 0);
+         }},
+        {"F12: a screenshot", [&] { type("F12"); }, [&] { return screenshots().size() == 1; }},
+        {"F10: real time", [&] { type("F10"); }, [&] { return window.loop().realTime(); }},
+        {"P: paused", [&] { type("p"); },
+         [&] {
+           if (!window.loop().paused()) return false;
+           if (framesAtPause < 0) {
+             framesAtPause = window.machine().frameCount;
+             pausedFor.start();
+           }
+           if (pausedFor.elapsed() < 500) return false;
+           framesWhilePaused = window.machine().frameCount;
+           return true;
+         }},
+        {"P: running", [&] { type("p"); },
+         [&] {
+           return !window.loop().paused() && window.machine().frameCount > framesAtPause + 30;
+         }},
+    };
+    std::size_t next = 0;
+    bool acted = false;
+    QStringList failures;
+    QElapsedTimer stepClock;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, &window, [&] {
+      if (next == steps.size()) return;
+      if (!acted) {
+        acted = true;
+        stepClock.start();
+        steps[next].act();
+        return;
+      }
+      const bool done = steps[next].done();
+      if (!done && stepClock.elapsed() < 15000) return;
+      if (!done) failures << QString::fromLatin1(steps[next].name);
+      acted = false;
+      if (++next == steps.size()) keyState[27] = 1;  // ends the run at the top of the next frame
+    });
+    driver.start(20);
+    window.Form_Load();
+    driver.stop();
+
+    QVERIFY(!exitStatus.has_value());
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", ")) + " not reached"));
+    QCOMPARE(framesWhilePaused, framesAtPause);  // no frame ran in the half second paused
+    const QStringList files = screenshots();
+    const QImage shot(QDir(QString::fromStdString(pictures.path.string())).filePath(files.first()));
+    QCOMPARE(shot.size(), QSize(vorlix::kScreenWidth, vorlix::kScreenHeight));
+    for (int code :
+         {vorlix::kF10KeyCode, vorlix::kF11KeyCode, vorlix::kF12KeyCode, vorlix::kPKeyCode}) {
+      QCOMPARE(keyState[code], 0);  // each went down and came up again in keyState
+    }
   }
 };
 

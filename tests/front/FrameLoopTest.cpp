@@ -1,8 +1,9 @@
 // The frame loop on its own, with no window: a machine running the tests' pattern program, a clock
 // the test drives, and a window side that records what it is handed. What the loop does between
-// frames (Reset, Escape, a modal box, Exit) is done from the pump, as a window would.
+// frames (Reset, Escape, a modal box, Exit, pause) is done from the pump, as a window would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -56,12 +57,13 @@ class LoopFixture {
                                      captionsInPump.emplace_back(loop.caption());
                                      if (inPump) inPump(frames());
                                    },
+                                   {},
                                    {}},
                  FrameLoop::Hooks{[this](int status) {
                                     exitStatus = status;
                                     onShowAtExit = onShow();
                                   },
-                                  [this] { return read(); }, [this] { ++waits; }}};
+                                  [this] { return read(); }, [this](double) { ++waits; }}};
 
   std::int64_t frames() const { return machine->frameCount; }
   void escape(bool down) { machine->board.keyState[vorlix::kKeyEscape] = down ? 1 : 0; }
@@ -196,19 +198,267 @@ TEST(FrameLoop, ModalBoxAndExitGetTheLatestCaption) {
   EXPECT_EQ(f.loop.state(), FrameLoop::State::Ended);
 }
 
-// The wait hook runs once before each frame, outside its timed part, and not while Escape is held.
-TEST(FrameLoop, WaitLiesOutsideTheTimedPart) {
+// Unpaced, frames run back to back: the wait hook is never called, and a Reset with Escape held
+// runs no frame and waits for nothing.
+TEST(FrameLoop, UnpacedFramesNeverWait) {
   LoopFixture f;
-  f.between = 1.0;  // what a wait of a second looks like to the clock
+  f.between = 1.0;  // time outside the timed parts does not count
   f.inPump = [&](std::int64_t frames) {
     if (frames == 6) f.escape(true);
   };
   f.loop.run();
-  EXPECT_EQ(f.waits, 6);
+  EXPECT_EQ(f.waits, 0);
   EXPECT_EQ(f.onShow(), caption("100.0"));
   f.loop.reset();  // Escape still held: no frame, no wait
-  EXPECT_EQ(f.waits, 6);
+  EXPECT_EQ(f.waits, 0);
   EXPECT_EQ(f.frames(), 6);
+}
+
+// A surface that lets the fake clock run while a frame is timed: every frame renders (frame skip
+// 1), and its refresh notes when the frame started and takes the frame's time.
+class ClockedSurface : public ImageSurface {
+ public:
+  ClockedSurface(double& clock, std::function<double(std::int64_t)> cost)
+      : now(clock), frameCost(std::move(cost)) {}
+  void refresh() override {
+    ImageSurface::refresh();
+    starts.push_back(now);
+    now += frameCost(static_cast<std::int64_t>(starts.size()));
+  }
+  std::vector<double> starts;  // the start of frame n (from 1) at [n - 1]
+
+ private:
+  double& now;
+  std::function<double(std::int64_t)> frameCost;
+};
+
+// The loop in real time with a fake clock: a wait of s seconds lets s pass and a little more (a
+// sleep wakes late), the pump is the window's events.
+class PacedFixture {
+ public:
+  explicit PacedFixture(std::function<double(std::int64_t)> cost =
+                            [](std::int64_t) { return 0.002; })
+      : surface(now, std::move(cost)) {
+    const RomSet roms = patternRomSet();
+    EXPECT_TRUE(machine->initMachine(roms.images()).ok());
+    machine->reset6502();
+    machine->frameSkip = 1;
+  }
+
+  double now = 1000.0;
+  std::function<double(int)> oversleep = [](int n) { return 0.0001 * ((n * 37) % 10); };
+  std::function<void(std::int64_t frames)> inPump;
+  std::vector<double> waits;         // the seconds asked for
+  std::vector<std::int64_t> waitAt;  // the frames run when each wait began
+  std::vector<bool> pauses;          // what pausedChanged was told
+  std::string onShow;
+
+  std::unique_ptr<Machine> machine = std::make_unique<Machine>();
+  ClockedSurface surface;
+  FrameLoop loop{*machine, surface,
+                 FrameLoop::Window{[this](std::string_view text) { onShow = std::string(text); },
+                                   [this] {
+                                     if (inPump) inPump(frames());
+                                   },
+                                   {},
+                                   [this](bool paused) { pauses.push_back(paused); }},
+                 FrameLoop::Hooks{[this](int) { exited = true; }, [this] { return now; },
+                                  [this](double seconds) {
+                                    waits.push_back(seconds);
+                                    waitAt.push_back(frames());
+                                    now += seconds + oversleep(static_cast<int>(waits.size()));
+                                  }}};
+  bool exited = false;
+
+  std::int64_t frames() const { return machine->frameCount; }
+  void escape(bool down) { machine->board.keyState[27] = down ? 1 : 0; }
+  double start(std::int64_t frame) const {
+    return surface.starts.at(static_cast<std::size_t>(frame - 1));
+  }
+  // How many frames from the first to the last started without a wait before them.
+  int backToBack(std::int64_t first, std::int64_t last) const {
+    int count = 0;
+    for (std::int64_t frame = first; frame <= last; ++frame) {
+      count += std::count(waitAt.begin(), waitAt.end(), frame - 1) == 0;
+    }
+    return count;
+  }
+};
+
+constexpr double kInterval = FrameLoop::kFrameInterval;
+
+// 600 frames start on the 60 Hz schedule of the first: each a little late, by how late its wait
+// woke, never by more, so the lateness does not add up. The waits lie outside the timed parts,
+// so the caption is the machine's rate, not the schedule's.
+TEST(FrameLoop, RealTimeKeepsToTheScheduleWithoutDrift) {
+  PacedFixture f;
+  f.loop.setRealTime(true);
+  f.inPump = [&](std::int64_t frames) {
+    if (frames == 600) f.escape(true);
+  };
+  f.loop.run();
+  ASSERT_EQ(f.frames(), 600);
+  for (std::int64_t n = 1; n <= 600; ++n) {
+    const double late = f.start(n) - (f.start(1) + static_cast<double>(n - 1) * kInterval);
+    ASSERT_GE(late, -1e-9) << "frame " << n;
+    ASSERT_LT(late, 0.001) << "frame " << n;
+  }
+  EXPECT_NEAR(f.start(600) - f.start(1), 599 * kInterval, 0.001);
+  EXPECT_EQ(f.onShow, caption("500.0"));  // 2 ms a frame
+  ASSERT_EQ(f.waits.size(), 599u);        // one before every frame but the first
+  for (double seconds : f.waits) {
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_LE(seconds, kInterval);
+  }
+}
+
+// After a stall in the pump (a dragged window) the loop runs at most kCatchUpFrames frames back to
+// back after the one that is due, then carries on from now; a stall shorter than that is made up
+// in full and the schedule kept. A slow host (frames longer than the interval) runs them back to
+// back, and when it gets fast again the same bound holds.
+TEST(FrameLoop, RealTimeRecoversFromAStall) {
+  const struct {
+    double stall;
+    int expectedBackToBack;  // frames 101 onwards started without a wait
+    bool scheduleKept;       // frames after the catch-up on the first frame's schedule
+  } cases[] = {{0.03, 2, true},
+               {0.3, 1 + FrameLoop::kCatchUpFrames, false},
+               {30.0, 1 + FrameLoop::kCatchUpFrames, false}};
+  for (const auto& c : cases) {
+    PacedFixture f;
+    f.oversleep = [](int) { return 0.0; };
+    f.loop.setRealTime(true);
+    bool stalled = false;
+    f.inPump = [&](std::int64_t frames) {
+      if (frames == 100 && !stalled) {
+        stalled = true;
+        f.now += c.stall;
+      }
+      if (frames == 200) f.escape(true);
+    };
+    f.loop.run();
+    ASSERT_EQ(f.frames(), 200);
+    EXPECT_EQ(f.backToBack(101, 120), c.expectedBackToBack) << c.stall;
+    const std::int64_t onTime = 101 + c.expectedBackToBack;
+    // Kept: the first frame's schedule. Restarted: frame 101 was the catch-up's first, and the
+    // frame after the catch-up is due one interval after it.
+    const double base = c.scheduleKept ? f.start(1) + static_cast<double>(onTime - 1) * kInterval
+                                       : f.start(101) + kInterval;
+    for (std::int64_t n = onTime; n <= 200; ++n) {
+      EXPECT_NEAR(f.start(n), base + static_cast<double>(n - onTime) * kInterval, 1e-9)
+          << c.stall << ", frame " << n;
+    }
+  }
+
+  PacedFixture slow([](std::int64_t frame) { return frame <= 100 ? 0.03 : 0.002; });
+  slow.loop.setRealTime(true);
+  slow.inPump = [&](std::int64_t frames) {
+    if (frames == 200) slow.escape(true);
+  };
+  slow.loop.run();
+  EXPECT_EQ(slow.backToBack(2, 100), 99);  // never a wait while frames take longer than 1/60 s
+  EXPECT_EQ(slow.backToBack(101, 150), 1 + FrameLoop::kCatchUpFrames);
+}
+
+// Pause inside the pump: no frame runs and the machine does not move while the loop waits, the
+// caption stays; resuming carries on the same run, whose mean leaves the paused time out. In real
+// time the schedule starts afresh from the resume: no frames are caught up for the pause.
+TEST(FrameLoop, PauseKeepsTheRun) {
+  for (bool realTime : {false, true}) {
+    PacedFixture f([](std::int64_t frame) { return frame <= 5 ? 0.001 : 0.004; });
+    f.loop.setRealTime(realTime);
+    std::uint16_t pcAtPause = 0;
+    std::string captionAtPause;
+    int pausedPumps = 0;
+    bool machineMoved = false;
+    double resumedAt = 0.0;
+    f.inPump = [&](std::int64_t frames) {
+      if (frames == 5 && !f.loop.paused() && pausedPumps == 0) {
+        f.loop.setPaused(true);
+        pcAtPause = f.machine->cpu.pc;
+        captionAtPause = f.onShow;
+        return;
+      }
+      if (f.loop.paused()) {
+        machineMoved |= f.machine->cpu.pc != pcAtPause || frames != 5;
+        EXPECT_EQ(f.onShow, captionAtPause);
+        f.now += 100.0;  // a long pause
+        if (++pausedPumps == 30) {
+          f.loop.setPaused(false);
+          resumedAt = f.now;
+        }
+      }
+      if (frames == 10) f.escape(true);
+    };
+    f.loop.run();
+    EXPECT_EQ(pausedPumps, 30) << realTime;
+    EXPECT_FALSE(machineMoved) << realTime;
+    EXPECT_EQ(captionAtPause, caption("1000.0")) << realTime;
+    EXPECT_EQ(f.frames(), 10);
+    EXPECT_EQ(f.onShow, caption("400.0")) << realTime;  // 10 frames in 25 ms: the same run
+    EXPECT_EQ(f.pauses, (std::vector<bool>{true, false})) << realTime;
+    std::vector<double> pausedWaits;
+    for (std::size_t i = 0; i < f.waits.size(); ++i) {
+      if (f.waitAt[i] == 5) pausedWaits.push_back(f.waits[i]);
+    }
+    EXPECT_EQ(pausedWaits, std::vector<double>(30, FrameLoop::kPausedWait)) << realTime;
+    if (realTime) {
+      EXPECT_EQ(f.start(6), resumedAt);
+      for (std::int64_t n = 7; n <= 10; ++n) {
+        EXPECT_NEAR(f.start(n), resumedAt + static_cast<double>(n - 6) * kInterval, 0.001) << n;
+      }
+    } else {
+      EXPECT_EQ(f.waits.size(), 30u);  // unpaced: the pause's waits and no others
+    }
+  }
+}
+
+// What Escape, Reset and Exit do to a paused run, and that only a run can be paused.
+TEST(FrameLoop, PauseWithEscapeResetAndExit) {
+  enum class Act { Escape, Reset, Exit };
+  const struct {
+    Act act;
+    std::int64_t frames;  // frames run in all
+    FrameLoop::State state;
+  } cases[] = {
+      {Act::Escape, 4, FrameLoop::State::Stopped},  // at once: the loop waits at a frame's top
+      {Act::Reset, 8, FrameLoop::State::Stopped},   // a new run, not paused, until Escape
+      {Act::Exit, 4, FrameLoop::State::Ended},
+  };
+  for (const auto& c : cases) {
+    PacedFixture f;
+    int pausedPumps = 0;
+    bool acted = false;
+    f.inPump = [&](std::int64_t frames) {
+      if (frames == 4 && !acted && !f.loop.paused()) {
+        f.loop.setPaused(true);
+        return;
+      }
+      if (f.loop.paused() && ++pausedPumps == 3) {
+        acted = true;
+        if (c.act == Act::Escape) f.escape(true);
+        if (c.act == Act::Reset) f.loop.reset();
+        if (c.act == Act::Exit) f.loop.end(0);
+      }
+      if (frames == 8) f.escape(true);
+    };
+    f.loop.run();
+    EXPECT_EQ(f.frames(), c.frames) << static_cast<int>(c.act);
+    EXPECT_EQ(f.loop.state(), c.state) << static_cast<int>(c.act);
+    EXPECT_FALSE(f.loop.paused());
+    EXPECT_EQ(f.pauses, (std::vector<bool>{true, false})) << static_cast<int>(c.act);
+    EXPECT_EQ(f.exited, c.act == Act::Exit);
+    EXPECT_EQ(f.surface.clearCount(), c.act == Act::Reset ? 1 : 0);
+  }
+
+  PacedFixture stopped;
+  stopped.escape(true);
+  stopped.loop.setPaused(true);  // Starting: nothing to pause
+  EXPECT_FALSE(stopped.loop.paused());
+  stopped.loop.run();
+  stopped.loop.setPaused(true);  // Stopped: nothing to pause
+  EXPECT_FALSE(stopped.loop.paused());
+  EXPECT_TRUE(stopped.pauses.empty());
 }
 
 }  // namespace

@@ -13,7 +13,17 @@ namespace {
 std::size_t allocations = 0;
 }  // namespace
 
+// GCC says so with __SANITIZE_ADDRESS__, clang (the sanitizer build's compiler) only through
+// __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VORLIX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(VORLIX_ADDRESS_SANITIZER)
 // The address sanitizer owns malloc here: operator new is counted, as in the machine's test.
 void* operator new(std::size_t size) {
   ++allocations;
@@ -130,7 +140,7 @@ class LoopAllocationTest : public QObject {
     QCOMPARE(seen.frames, 500);
     QVERIFY(seen.handOvers >= 10);  // 1 s of clock in 500 frames: about 29 hand-overs
     QCOMPARE(seen.withoutHandOver, std::size_t{0});
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(VORLIX_ADDRESS_SANITIZER)
     QVERIFY2(seen.withHandOver > 0, "the count must see Qt's own allocations");
 #endif
   }

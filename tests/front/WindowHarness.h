@@ -1,21 +1,63 @@
 // Drives the real window offscreen: a ROM folder made the working directory, a clock the test
-// sets, an exit that is recorded instead of ending the test process, and a script run after every
-// frame. What the script posts (keys, menu commands) is served by the window's own event pump.
+// sets, waits that only move that clock on, an exit that is recorded instead of ending the test
+// process, screenshots kept in the folder, and a script run after every frame. What the script
+// posts (keys, menu commands) is served by the window's own event pump.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPaintEvent>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "TestRom.h"
 #include "frmVorlix.h"
 
 namespace vorlix::test {
+
+// Calls act(box) for every tick while a modal message box is open, until act returns true.
+class ModalWatcher {
+ public:
+  explicit ModalWatcher(std::function<bool(QMessageBox&)> onTick) : act(std::move(onTick)) {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen = true;
+        if (this->act(*box)) timer.stop();
+      }
+    });
+    timer.start(5);
+  }
+  bool seen = false;
+
+ private:
+  std::function<bool(QMessageBox&)> act;
+  QTimer timer;
+};
+
+// Records the region of every paint event that a widget receives.
+struct PaintSpy : QObject {
+  explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+  QList<QRegion> regions;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
 
 // Makes a temporary folder the working directory while it lives.
 class WorkingFolder {
@@ -31,6 +73,40 @@ class WorkingFolder {
   QString previous;
 };
 
+// Standard error goes to a file while this lives; text() reads what was written so far.
+class CapturedStderr {
+ public:
+  CapturedStderr() : file(TempFolder::root() / ("stderr-" + std::to_string(::getpid()))) {
+    std::fflush(stderr);
+    saved = ::dup(2);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+  }
+  ~CapturedStderr() {
+    restore();
+    std::filesystem::remove(file);
+  }
+  CapturedStderr(const CapturedStderr&) = delete;
+  CapturedStderr& operator=(const CapturedStderr&) = delete;
+  std::string text() {
+    std::fflush(stderr);
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void restore() {
+    if (saved < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    saved = -1;
+  }
+
+ private:
+  std::filesystem::path file;
+  int saved = -1;
+};
+
 struct FakeClock {
   double now = 1000.0;
   double step = 0.01;  // added after every reading: a frame's timed part takes one step
@@ -43,7 +119,7 @@ struct FakeClock {
 
 class Harness {
  public:
-  explicit Harness(const RomSet& roms = patternRomSet()) {
+  explicit Harness(const RomSet& roms = patternRomSet(), StartOptions options = {}) {
     roms.writeFiles(folder.path());
     frmVorlix::Hooks hooks;
     hooks.exitProcess = [this](int status) {
@@ -51,8 +127,22 @@ class Harness {
       framesAtExit = window->machine().frameCount;
     };
     hooks.clock = [this] { return clock.read(); };
-    window = std::make_unique<frmVorlix>(std::move(hooks));
+    hooks.wait = [this](double seconds) {
+      waited.push_back(seconds);
+      clock.now += seconds;
+      if (onWait) onWait(static_cast<int>(waited.size()));
+      if (waited.size() > kWaitLimit && !hitFrameLimit) {  // a pause that never ends, say
+        hitFrameLimit = true;
+        window->machine().board.keyState[27] = 1;
+      }
+    };
+    window = std::make_unique<frmVorlix>(std::move(hooks), std::move(options));
+    window->setPicturesFolder(picturesFolder());
     QObject::connect(window.get(), &frmVorlix::frameDone, [this] { afterFrame(); });
+  }
+
+  QString picturesFolder() const {
+    return QString::fromStdString((folder.path() / "Pictures").string());
   }
 
   frmVorlix& w() { return *window; }
@@ -64,6 +154,10 @@ class Harness {
   // kFrameLimit frames is stopped, so that a fault shows as a failure rather than a hang.
   std::function<void(std::int64_t)> script;
   static constexpr std::int64_t kFrameLimit = 5000;
+  // Called in every wait of the loop (real time, pause) with the number of waits so far; what it
+  // posts is served by the pump that follows the wait.
+  std::function<void(int)> onWait;
+  static constexpr std::size_t kWaitLimit = 20000;
 
   QAction* action(const char* name) { return window->findChild<QAction*>(name); }
   // The menu command is chosen inside the next pump, as a click would be.
@@ -82,6 +176,7 @@ class Harness {
   FakeClock clock;
   std::optional<int> exitStatus;
   std::int64_t framesAtExit = -1;
+  std::vector<double> waited;  // the seconds of every wait the loop asked for
   bool hitFrameLimit = false;
 
  private:

@@ -14,37 +14,10 @@
 #include "WindowHarness.h"
 
 using vorlix::test::Harness;
+using vorlix::test::ModalWatcher;
+using vorlix::test::PaintSpy;
 
 namespace {
-
-// Calls act(box) for every tick while a modal message box is open, until act returns true.
-class ModalWatcher {
- public:
-  explicit ModalWatcher(std::function<bool(QMessageBox&)> onTick) : act(std::move(onTick)) {
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        seen = true;
-        if (this->act(*box)) timer.stop();
-      }
-    });
-    timer.start(5);
-  }
-  bool seen = false;
-
- private:
-  std::function<bool(QMessageBox&)> act;
-  QTimer timer;
-};
-
-// Records the region of every paint event that a widget receives.
-struct PaintSpy : QObject {
-  explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
-  QList<QRegion> regions;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(event)->region();
-    return false;
-  }
-};
 
 QList<QAction*> entries(QMenuBar* bar) {
   return bar->actions();
@@ -63,19 +36,21 @@ class WindowTest : public QObject {
   // Each test closes or drops its own window; that must not post a quit to the next one.
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
+  // The menus of the layout as they always were, with the Options menu between FrameSkip and Help.
   void menusAsLaidOut() {
     Harness h;
     QCOMPARE(h.w().windowTitle(), QStringLiteral("Form1"));
     const QList<QAction*> top = entries(h.w().menuBar());
     QStringList titles;
     for (QAction* menu : top) titles << menu->text();
-    QCOMPARE(titles, (QStringList{"&File", "&FrameSkip", "&Help"}));
+    QCOMPARE(titles, (QStringList{"&File", "&FrameSkip", "&Options", "&Help"}));
 
     const QList<QPair<const char*, QString>> expected = {
         {"mnuFileReset", "Reset 6502"}, {"mnuFileExit", "E&xit"}, {"mnuFrameSkip1", "1"},
         {"mnuFrameSkip2", "2"},         {"mnuFrameSkip3", "3"},   {"mnuHelpAbout", "About"}};
     QStringList inOrder;
     for (QAction* menu : top) {
+      if (menu->text() == QStringLiteral("&Options")) continue;
       for (QAction* entry : menu->menu()->actions()) inOrder << entry->objectName();
     }
     QCOMPARE(inOrder, (QStringList{"mnuFileReset", "mnuFileExit", "mnuFrameSkip1", "mnuFrameSkip2",
@@ -91,6 +66,32 @@ class WindowTest : public QObject {
     }
     for (const char* skip : {"mnuFrameSkip1", "mnuFrameSkip2", "mnuFrameSkip3"}) {
       QVERIFY(h.action(skip)->isCheckable());
+    }
+
+    // The Options menu: its keys are shown, but none is a shortcut (that would keep the key from
+    // keyState); only the zoom in force is checked.
+    const QList<QPair<const char*, QString>> options = {
+        {"mnuOptionsRealTime", "&Real time\tF10"},
+        {"mnuOptionsPause", "&Pause\tP"},
+        {"mnuOptionsZoom1", "Zoom &1\u00D7"},
+        {"mnuOptionsZoom2", "Zoom &2\u00D7"},
+        {"mnuOptionsZoom3", "Zoom &3\u00D7"},
+        {"mnuOptionsZoom4", "Zoom &4\u00D7"},
+        {"mnuOptionsFullScreen", "&Full screen\tF11"},
+        {"mnuOptionsScreenshot", "&Screenshot\tF12"}};
+    QStringList optionsInOrder;
+    for (QAction* entry : top.at(2)->menu()->actions()) {
+      if (!entry->isSeparator()) optionsInOrder << entry->objectName();
+    }
+    QStringList optionNames;
+    for (const auto& [name, text] : options) optionNames << QLatin1String(name);
+    QCOMPARE(optionsInOrder, optionNames);
+    for (const auto& [name, text] : options) {
+      QAction* entry = h.action(name);
+      QCOMPARE(entry->text(), text);
+      QVERIFY2(entry->shortcut().isEmpty(), name);
+      QCOMPARE(entry->isCheckable(), QByteArray(name) != "mnuOptionsScreenshot");
+      QCOMPARE(entry->isChecked(), QByteArray(name) == "mnuOptionsZoom1");
     }
   }
 
@@ -114,28 +115,42 @@ class WindowTest : public QObject {
     h.w().show();
     QVERIFY(QTest::qWaitForWindowActive(&h.w()));
     QTest::keyClick(&h.w(), Qt::Key_H, Qt::AltModifier);
-    QMenu* help = h.w().menuBar()->actions().at(2)->menu();
+    QMenu* help = h.w().menuBar()->actions().at(3)->menu();
     QTRY_VERIFY(help->isVisible());
     help->close();
   }
 
-  // Start-up shows the window with a 242 x 261 client area, centred, the picture fitted to it.
-  void layoutAfterStartup() {
+  // Start-up without options shows the window as laid out: a 242 x 261 client area, centred, the
+  // picture fitted to it and the screen 1:1 at its top left; frames unpaced, nothing paused.
+  void defaultsAsLaidOut() {
     Harness h;
     QRect client, pictureRect, frame;
-    h.script = [&](std::int64_t) {
+    QString captionAtFirstFrame;
+    vorlix::PictureBox::Placement shown;
+    h.script = [&](std::int64_t frames) {
+      if (frames == 1) captionAtFirstFrame = h.w().windowTitle();
       client = h.w().centralWidget()->geometry();
       pictureRect = h.picture().geometry();
       frame = h.w().geometry();
-      h.pressEscape();
+      shown = h.picture().placement();
+      if (frames == 5) h.pressEscape();
     };
     h.w().Form_Load();
+    QCOMPARE(h.frames(), 5);
     QCOMPARE(client.size(), QSize(242, 261));
     QCOMPARE(pictureRect, QRect(0, 0, 242, 261));
     const QPoint centre = h.w().screen()->availableGeometry().center();
     QVERIFY(qAbs(frame.center().x() - centre.x()) <= 1);
     QVERIFY(qAbs(frame.center().y() - centre.y()) <= 1);
     QVERIFY(h.action("mnuFrameSkip3")->isChecked());
+    QCOMPARE(captionAtFirstFrame, QStringLiteral("Vor\u00B7lix - 100.0 FPS"));
+    QCOMPARE(shown.origin, QPoint(0, 0));
+    QCOMPARE(shown.scale, 1);
+    QVERIFY(h.waited.empty());  // back to back, as fast as the host runs them
+    QVERIFY(!h.w().loop().realTime());
+    QVERIFY(!h.w().loop().paused());
+    QVERIFY(!h.w().isFullScreen());
+    QCOMPARE(h.machine().frameSkip, 3);
   }
 
   void minimisedKeepsPictureSize() {
@@ -229,6 +244,7 @@ class WindowTest : public QObject {
     QVERIFY(spy.regions.back().contains(beyond));
   }
 
+  // The faults in a message box and, in the same words, on standard error; then the exit, status 1.
   void startupFaultsShownThenExit() {
     Harness h;
     std::filesystem::resize_file(h.folder.path() / "zarnoket.103", 1000);  // short
@@ -236,16 +252,20 @@ class WindowTest : public QObject {
     std::filesystem::create_directory(h.folder.path() / "zarnoket.101.d");
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    std::string onStderrWhenShown;
+    vorlix::test::CapturedStderr stderrOutput;
     ModalWatcher watcher([&](QMessageBox& box) {
       text = box.text();
       icon = box.icon();
+      onStderrWhenShown = stderrOutput.text();
       box.button(QMessageBox::Ok)->click();
       return true;
     });
     h.w().Form_Load();
+    stderrOutput.restore();
     QVERIFY(watcher.seen);
-    QVERIFY(h.exitStatus.has_value());
-    QVERIFY(*h.exitStatus != 0);
+    QCOMPARE(QString::fromStdString(onStderrWhenShown), text + QLatin1Char('\n'));
+    QCOMPARE(h.exitStatus, std::optional<int>(1));
     QVERIFY(!h.machine().ready());
     QCOMPARE(h.frames(), 0);
     QCOMPARE(h.w().windowTitle(), QStringLiteral("Vor\u00B7lix"));
@@ -339,6 +359,9 @@ class WindowTest : public QObject {
     QTest::newRow("Down") << 116u << int(Qt::Key_Down) << int(Qt::Key_Down) << 40;
     QTest::newRow("F10") << 76u << int(Qt::Key_F10) << int(Qt::Key_F10) << 121;
     QTest::newRow("F11") << 95u << int(Qt::Key_F11) << int(Qt::Key_F11) << 122;
+    QTest::newRow("F12") << 96u << int(Qt::Key_F12) << int(Qt::Key_F12) << 123;
+    QTest::newRow("P") << 33u << int(Qt::Key_P) << int(Qt::Key_P) << 80;
+    QTest::newRow("Pause") << 127u << int(Qt::Key_Pause) << int(Qt::Key_Pause) << 19;
     QTest::newRow("keypad Enter") << 104u << int(Qt::Key_Enter) << int(Qt::Key_Enter) << 13;
     QTest::newRow("Space") << 65u << int(Qt::Key_Space) << int(Qt::Key_Space) << 32;
   }

@@ -196,8 +196,12 @@ class WindowAbuseTest : public QObject {
         const QEvent::Type type = press ? QEvent::KeyPress : QEvent::KeyRelease;
         const QKeyEvent event(type, key, modifiers, scanCode, 0, 0, QString(), autoRepeat);
         const int code = vorlix::keyCodeOf(event);
-        if (code == vorlix::kKeyEscape)
-          continue;  // Escape would end the run; its cycles are tested below
+        // Escape would end the run (its cycles are tested below), and P and Pause would hold it
+        // with no frame to run the script; the other keys of the Options menu (real time, full
+        // screen, screenshots) take their effect among the rest.
+        if (code == vorlix::kKeyEscape || code == vorlix::kPKeyCode ||
+            code == vorlix::kPauseKeyCode)
+          continue;
         QObject* target = random() % 2 == 0 ? static_cast<QObject*>(&h.w()) : &h.picture();
         h.postKey(target, type, key, autoRepeat, modifiers, scanCode);
         if (press) {

@@ -185,6 +185,36 @@ TEST_F(Demo, SpeedIsSetOnTheAttractScreenAndKeptByReset) {
   EXPECT_EQ(playfieldText(machine->board, 5, 27, 21), "UP/DOWN SETS SPEED: 8");
 }
 
+// As built, the demo starts at the board's own pace: a game step in every frame, whatever the
+// frame skip, on the attract screen and in a game.
+TEST(DemoAsBuilt, OneGameStepEveryFrame) {
+  SteadyRandom random;
+  const Labels labels{kDemoLabels};
+  std::unique_ptr<Machine> machine = startMachine(kDemoDir, random);
+  ImageSurface surface;
+  const auto steps = [&] {
+    return machine->board.memory[static_cast<std::size_t>(labels["step_count"])];
+  };
+  const auto run = [&](int frames) {
+    for (int i = 0; i < frames; ++i) machine->runFrame(surface);
+  };
+  run(30);
+  for (int skip : {3, 1}) {
+    machine->frameSkip = skip;
+    const std::uint8_t before = steps();
+    run(200);
+    EXPECT_EQ(static_cast<std::uint8_t>(steps() - before), 200) << "frame skip " << skip;
+  }
+  machine->board.keyState[kKey1] = 1;  // a game
+  run(5);
+  machine->board.keyState[kKey1] = 0;
+  run(30);
+  ASSERT_GT(machine->board.memory[static_cast<std::size_t>(labels["lives"])], 0);
+  const std::uint8_t before = steps();
+  run(200);
+  EXPECT_EQ(static_cast<std::uint8_t>(steps() - before), 200);
+}
+
 #ifdef VORLIX_HAVE_PNG
 TEST_F(Demo, GameInProgressMatchesGolden) {
   machine->frameSkip = 1;
