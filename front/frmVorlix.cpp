@@ -14,6 +14,7 @@
 
 #include "KeyMap.h"
 #include "Screenshot.h"
+#include "X11Keyboard.h"
 
 namespace vorlix {
 
@@ -40,6 +41,7 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
     : emulator(std::make_unique<Machine>()), start(std::move(options)) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
+  useDetectableKeyRepeat();  // a held key never reads as released between its repeats
   // The window's back colour: the desktop's colour for an active window's surround.
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colours.color(QPalette::Active, QPalette::Window));
@@ -54,10 +56,11 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
   picScreen->setFocus();
   connect(picScreen, &PictureBox::keyDown, this, [this](QKeyEvent* event) {
     picScreen_KeyDown(keyCodeOf(*event), 0);
-    if (!event->isAutoRepeat()) commandKey(keyCodeOf(*event));
+    optionKeyDown(*event);
   });
   connect(picScreen, &PictureBox::keyUp, this, [this](QKeyEvent* event) {
     if (!event->isAutoRepeat()) picScreen_KeyUp(keyCodeOf(*event), 0);
+    optionKeyUp(*event);
   });
 
   buildMenus();
@@ -367,6 +370,8 @@ void frmVorlix::changeEvent(QEvent* event) {
     Form_Resize();
     followWindowState();  // the window manager may enter or leave full screen by itself
   }
+  // A key released while another window had the focus sends this one no release.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) optionKeysDown.fill(false);
 }
 
 void frmVorlix::closeEvent(QCloseEvent* event) {
@@ -376,12 +381,29 @@ void frmVorlix::closeEvent(QCloseEvent* event) {
 
 void frmVorlix::keyPressEvent(QKeyEvent* event) {
   Form_KeyDown(keyCodeOf(*event), shiftState(*event));
-  if (!event->isAutoRepeat()) commandKey(keyCodeOf(*event));
+  optionKeyDown(*event);
 }
 
 void frmVorlix::keyReleaseEvent(QKeyEvent* event) {
-  // X11 sends a release before every repeated press; the key is still held.
+  // Without detectable repeat an X server sends a release before every repeated press; the key
+  // is still held.
   if (!event->isAutoRepeat()) Form_KeyUp(keyCodeOf(*event), shiftState(*event));
+  optionKeyUp(*event);
+}
+
+void frmVorlix::optionKeyDown(const QKeyEvent& event) {
+  const int code = keyCodeOf(event);
+  if (code < 0 || code > 255) return;
+  auto& down = optionKeysDown[static_cast<std::size_t>(code)];
+  const bool repeat = event.isAutoRepeat() || down;
+  down = true;
+  if (!repeat) commandKey(code);
+}
+
+void frmVorlix::optionKeyUp(const QKeyEvent& event) {
+  const int code = keyCodeOf(event);
+  if (event.isAutoRepeat() || code < 0 || code > 255) return;
+  optionKeysDown[static_cast<std::size_t>(code)] = false;
 }
 
 }  // namespace vorlix

@@ -83,6 +83,11 @@ class frmVorlix : public QMainWindow {
   void setFrameSkip(std::int32_t skip);
   void showStartupFault(const StartupReport& report);
   void commandKey(int keyCode);  // a key of the Options menu, pressed (not repeated)
+  // Options keys act on their first press only. A press while the key is already down is a
+  // repeat, whether or not the platform marks it so (an X server asked for detectable repeat
+  // sends repeated presses unmarked).
+  void optionKeyDown(const QKeyEvent& event);
+  void optionKeyUp(const QKeyEvent& event);
   void fitWindowToZoom();
   void followWindowState();  // the picture's zoom and the full-screen mark follow the window
 
@@ -93,6 +98,7 @@ class frmVorlix : public QMainWindow {
   bool maximisedBeforeFullScreen = false;  // what leaving full screen goes back to
   QString picturesFolder;
   QString screenshotPath;
+  std::array<bool, 256> optionKeysDown{};  // by key code; forgotten when the window loses focus
 
   PictureBox* picScreen = nullptr;
   QAction* mnuFileReset = nullptr;

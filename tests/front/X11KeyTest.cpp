@@ -1,11 +1,13 @@
 // Real key events from an X server (run under Xvfb): the window must name the physical key, so
 // that a key's release finds its press whatever Shift and NumLock do to Qt's key value. Keys are
 // typed by X key code through the server's test extension, as a keyboard would type them.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
+#include "KeyMap.h"
 #include "WindowHarness.h"
 
 using vorlix::test::Harness;
@@ -23,8 +25,9 @@ constexpr const char* kLeft = "113";
 // Between the steps of a chord, so that Qt reads each key with the modifiers of its own moment
 // rather than those of a later event in the same batch.
 constexpr const char* kPause = "0.1";
-const QStringList kUsedKeys{"50",  "62", "10",     "11",  "12", "37",
-                            "105", "87", "Escape", "111", "113"};
+constexpr const char* kF10 = "76";
+const QStringList kUsedKeys{"50",  "62", "10",     "11",  "12",  "37",
+                            "105", "87", "Escape", "111", "113", "76"};
 
 bool xdotool(const QStringList& words) {
   return QProcess::execute("xdotool", words) == 0;
@@ -37,26 +40,48 @@ Keys held(std::initializer_list<int> codes) {
 }
 
 // Keeps the server's repeats of a held key away from the window, so that a case sees only the
-// key's own press and release (a repeat of the held digit would come as '1' again).
+// key's own press and release (a repeat of the held digit would come as '1' again). A repeat is a
+// press of a key that is already down: asked for detectable repeat, the server sends no release
+// between them, and Qt does not mark them.
 struct DropRepeats : QObject {
+  std::array<bool, 256> down{};
   bool eventFilter(QObject*, QEvent* event) override {
-    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    return key && static_cast<QKeyEvent*>(event)->isAutoRepeat();
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat()) return true;
+    bool& isDown = down[key->nativeScanCode() & 0xFF];
+    if (event->type() == QEvent::KeyRelease) {
+      isDown = false;
+      return false;
+    }
+    const bool repeat = isDown;
+    isDown = true;
+    return repeat;
   }
 };
 
-// Counts the repeated presses of held keys that reach the picture, and what the entry held when
-// each arrived: its repeated release came just before and must have left it at 1.
+// Counts the repeated presses of a held key (by its X key code) that reach the picture, and how
+// often the key's entry read 0 when one arrived; a release between repeats counts as well.
 struct RepeatWatch : QObject {
-  explicit RepeatWatch(const std::uint8_t& watched) : entry(watched) {}
+  RepeatWatch(const std::uint8_t& watched, quint32 scanCode) : entry(watched), key(scanCode) {}
   const std::uint8_t& entry;
+  const quint32 key;
+  bool down = false;
   int repeats = 0;
   int clearedBeforeRepeat = 0;
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const auto* press = static_cast<QKeyEvent*>(event);
+    if (press->nativeScanCode() != key) return false;
+    if (event->type() == QEvent::KeyRelease) {
+      if (!press->isAutoRepeat()) down = false;
+      return false;
+    }
+    if (down || press->isAutoRepeat()) {
       ++repeats;
       if (entry == 0) ++clearedBeforeRepeat;
     }
+    down = true;
     return false;
   }
 };
@@ -125,7 +150,7 @@ class X11KeyTest : public QObject {
   // The server repeats a held key as release-press pairs; the entry stays 1 all the while.
   void autoRepeatKeepsKeyHeld() {
     Harness h;
-    RepeatWatch watch(h.machine().board.keyState[37]);
+    RepeatWatch watch(h.machine().board.keyState[37], 113);
     h.picture().installEventFilter(&watch);
     h.w().show();
     h.w().activateWindow();
@@ -143,6 +168,29 @@ class X11KeyTest : public QObject {
     QCOMPARE(watch.clearedBeforeRepeat, 0);
     QVERIFY(xdotool({"keyup", kLeft}));
     QTRY_COMPARE(keyState[37], 0);
+  }
+  // An Options key acts once however long it is held, while its entry stays 1 throughout.
+  void heldOptionKeyActsOnce() {
+    Harness h;
+    RepeatWatch watch(h.machine().board.keyState[vorlix::kF10KeyCode], 76);
+    h.picture().installEventFilter(&watch);
+    auto* realTime = h.w().findChild<QAction*>(QStringLiteral("mnuOptionsRealTime"));
+    QVERIFY(realTime != nullptr);
+    int triggered = 0;
+    QObject::connect(realTime, &QAction::triggered, [&] { ++triggered; });
+    h.w().show();
+    h.w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.w()));
+    QVERIFY(xdotool({"keydown", kF10}));
+    QTRY_COMPARE(triggered, 1);
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 1500 && watch.repeats < 6) QTest::qWait(5);
+    if (watch.repeats == 0) QSKIP("this X server does not repeat held keys");
+    QVERIFY(xdotool({"keyup", kF10}));
+    QTRY_COMPARE(h.machine().board.keyState[vorlix::kF10KeyCode], 0);
+    QCOMPARE(triggered, 1);
+    QVERIFY(realTime->isChecked());
   }
 };
 
