@@ -59,7 +59,12 @@ inline std::uint8_t Board::boardRead(std::int32_t address, m6502::CpuState& cpu)
 
 inline void Board::write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu) {
   if (address == 0x2600) cpu.cycleCount = 0;
-  if (address < 0x4000 || address > 0x7FFF) memory[static_cast<std::size_t>(address)] = byte;
+  if (!writeProtected(address)) memory[static_cast<std::size_t>(address)] = byte;
+}
+
+// Asked by write6502 and by INC and DEC, which change the array in place.
+inline bool Board::writeProtected(std::int32_t address) const {
+  return address >= 0x4000 && address <= 0x7FFF;
 }
 
 }  // namespace vorlix

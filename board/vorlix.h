@@ -117,6 +117,7 @@ class Board {
   // --- Memory map (MemoryMap.h, MemoryMap.cpp) ---------------------------------------------------
   std::uint8_t boardRead(std::int32_t address, m6502::CpuState& cpu);
   void write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu);
+  bool writeProtected(std::int32_t address) const;  // the program ROM, 0x4000-0x7FFF
   std::uint8_t port2000();  // composes the port byte and stores it at 0x2000
   std::uint8_t port2001() const;
   std::uint8_t port2010() const;
@@ -125,8 +126,8 @@ class Board {
   std::uint8_t randomBlockB();  // 0x0800-0x0808: round(r * 255 - 1) mod 256
 
   // --- Pseudo-random generator (MemoryMap.cpp) ---------------------------------------------------
-  void seedRandom(std::uint64_t seed);
-  double nextRandom();  // the next r in [0, 1)
+  void seedRandom(std::uint64_t seed);  // by init6502, from the clock
+  double nextRandom();                  // the next r in [0, 1)
   // Replaces the generator by source(context) for every following r; nullptr restores it.
   void setRandomSource(RandomSource source, void* context);
 

@@ -55,14 +55,20 @@ struct CpuState {
 
 // What the core needs of a board: the raw array for the accesses that bypass the memory map, the
 // read and write handlers behind read6502/write6502 (given the processor state, since the board's
-// counter-clearing addresses reset cycleCount), and a way for init6502 to seed the board's
-// pseudo-random generator. Resolved at compile time: no virtual call per access.
+// counter-clearing addresses reset cycleCount), and whether an address is write-protected, which
+// INC and DEC ask because they change the array in place rather than through write6502.
+// Resolved at compile time: no virtual call per access.
 template <class B>
-concept Bus = requires(B& bus, std::int32_t address, std::uint8_t byte, CpuState& cpu,
-                       std::uint64_t seed) {
+concept Bus = requires(B& bus, std::int32_t address, std::uint8_t byte, CpuState& cpu) {
   { bus.memory } -> std::convertible_to<Memory&>;
   { bus.boardRead(address, cpu) } -> std::same_as<std::uint8_t>;
   { bus.write6502(address, byte, cpu) } -> std::same_as<void>;
+  { bus.writeProtected(address) } -> std::same_as<bool>;
+};
+
+// A bus with a pseudo-random generator of its own, which init6502 seeds; other buses have none.
+template <class B>
+concept SeededBus = Bus<B> && requires(B& bus, std::uint64_t seed) {
   { bus.seedRandom(seed) } -> std::same_as<void>;
 };
 

@@ -1,5 +1,6 @@
-// A plain address space for running the core without a board: every read returns the stored byte
-// and every write stores it. Used by tests, benchmarks and tools.
+// A plain address space for running the core without a board: every read returns the stored byte,
+// every write stores it, and nothing is write-protected. It has no generator for init6502 to seed.
+// Used by tests, benchmarks and tools.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct FlatBus {
   void write6502(std::int32_t address, std::uint8_t byte, CpuState&) {
     memory[static_cast<std::size_t>(address)] = byte;
   }
-  void seedRandom(std::uint64_t) {}
+  bool writeProtected(std::int32_t) const { return false; }
 };
 
 static_assert(Bus<FlatBus>);

@@ -28,7 +28,7 @@ class Cpu6502 : public CpuState {
   void write6502(std::int32_t address, std::uint8_t byte) { bus.write6502(address, byte, *this); }
   void reset6502();
   void irq6502();
-  void init6502();                    // seeds the board's generator from the clock
+  void init6502();                    // seeds the bus's generator, if it has one, from the clock
   void init6502(std::uint64_t seed);  // the same with a given seed
   void step6502();
   void run6502(int steps);  // step6502 `steps` times, with the registers held in host registers
@@ -214,7 +214,7 @@ void Cpu6502<B>::init6502() {
 
 template <Bus B>
 void Cpu6502<B>::init6502(std::uint64_t seed) {
-  bus.seedRandom(seed);
+  if constexpr (SeededBus<B>) bus.seedRandom(seed);
   for (std::size_t op = 0; op < 256; ++op) cycleTable[op] = kOpcodeMap[op].cycles;
 }
 

@@ -333,14 +333,15 @@ void Cpu6502<B>::trb6502() {
 }
 
 // INC and DEC change the array in place, bypassing the write handler (so a change at 0x2600
-// leaves cycleCount alone), and take their flags from what the bus then reads back. The program
-// ROM is the exception: there the array is left as it is and the flags come from the changed
-// byte, as for the other read-modify-write instructions, so no program can corrupt its ROM.
+// leaves cycleCount alone), and take their flags from what the bus then reads back. Where the bus
+// says an address is write-protected (the board's program ROM), the array is left as it is and
+// the flags come from the changed byte, as for the other read-modify-write instructions, so no
+// program can corrupt its ROM.
 template <Bus B>
 template <int Op>
 void Cpu6502<B>::inc6502() {
   addrMode6502<Op>();
-  if (ea >= 0x4000 && ea <= 0x7FFF) {
+  if (bus.writeProtected(ea)) {
     value = static_cast<std::uint8_t>(read6502(ea) + 1);
   } else {
     ++mem(ea);
@@ -353,7 +354,7 @@ template <Bus B>
 template <int Op>
 void Cpu6502<B>::dec6502() {
   addrMode6502<Op>();
-  if (ea >= 0x4000 && ea <= 0x7FFF) {
+  if (bus.writeProtected(ea)) {
     value = static_cast<std::uint8_t>(read6502(ea) - 1);
   } else {
     --mem(ea);

@@ -16,7 +16,7 @@
 namespace m6502::test {
 
 // A bus that behaves like the board where the core can tell: reads from 0x8000 up mirror
-// address AND 0x7FFF, writes to the program ROM 0x4000-0x7FFF are refused, and 0x2600 (write)
+// address AND 0x7FFF, the program ROM 0x4000-0x7FFF is write-protected, and 0x2600 (write)
 // and 0x2680 (read, giving 0) clear the cycle counter. Every handler call is logged, so a test
 // sees which accesses went through the bus and which went straight to the array.
 struct RecordingBus {
@@ -43,8 +43,9 @@ struct RecordingBus {
   void write6502(std::int32_t address, std::uint8_t byte, CpuState& cpu) {
     log.push_back({true, address, byte});
     if (address == 0x2600) cpu.cycleCount = 0;
-    if (address < 0x4000 || address > 0x7FFF) memory[static_cast<std::size_t>(address)] = byte;
+    if (!writeProtected(address)) memory[static_cast<std::size_t>(address)] = byte;
   }
+  bool writeProtected(std::int32_t address) const { return address >= 0x4000 && address <= 0x7FFF; }
   void seedRandom(std::uint64_t s) { seed = s; }
 
   std::vector<std::int32_t> reads() const { return addresses(false); }

@@ -107,69 +107,27 @@ INSTANTIATE_TEST_SUITE_P(Families, FlagRules, testing::ValuesIn(kFlagCases),
                          });
 
 // --- INC and DEC ---------------------------------------------------------------------------------
+// Whether INC and DEC may change a byte is the bus's answer; the board's, for its program ROM, is
+// tested with the board.
 
-struct IncDecCase {
-  const char* what;
-  std::uint8_t opcode;  // abs form: 0xEE INC, 0xCE DEC
-  std::int32_t address;
-  std::uint8_t before;
-  std::uint8_t stored;  // memory[address] afterwards
-  std::uint8_t p;       // N and Z afterwards (bit 5 set)
-};
-
-// On the recording bus, which refuses writes to 0x4000-0x7FFF like the board and mirrors reads
-// from 0x8000 up. Byte 0x0000 holds 0x80, so flags read back through the mirror show N.
-// clang-format off
-const IncDecCase kIncDec[] = {
-    {"INC in RAM changes in place",          0xEE, 0x3FFF, 0x7F, 0x80, 0xA0},
-    {"INC of ROM leaves it, flags from 80",  0xEE, 0x4000, 0x7F, 0x7F, 0xA0},
-    {"DEC of ROM leaves it, flags from 00",  0xCE, 0x7FFF, 0x01, 0x01, 0x22},
-    {"INC of FF in ROM, flags from 00",      0xEE, 0x5123, 0xFF, 0xFF, 0x22},
-    {"INC above ROM in place, mirror flags", 0xEE, 0x8000, 0x05, 0x06, 0xA0},
-};
-// clang-format on
-
-class IncDec : public testing::TestWithParam<IncDecCase> {};
-
-TEST_P(IncDec, ChangeMemoryInPlaceExceptTheProgramRom) {
-  const IncDecCase& t = GetParam();
-  RecordingRig m;
-  m.at(0x0000) = 0x80;
-  m.at(t.address) = t.before;
-  m.load(kCode, {t.opcode, static_cast<std::uint8_t>(t.address),
-                 static_cast<std::uint8_t>(t.address >> 8)});
-  m.cpu.p = 0x20;
-  EXPECT_EQ(m.step(), 6);
-  EXPECT_EQ(m.at(t.address), t.stored);
-  EXPECT_EQ(m.cpu.p, t.p);
-  EXPECT_TRUE(m.bus->writes().empty());  // no write handler, in ROM or elsewhere
-  EXPECT_EQ(m.bus->reads(), std::vector<std::int32_t>{t.address});  // one read, for the flags
-}
-
-INSTANTIATE_TEST_SUITE_P(Rom, IncDec, testing::ValuesIn(kIncDec));
-
-// The ROM rule is the core's own: on a bus that would accept the write, the ROM still stays.
-TEST(IncDecRom, IsKeptEvenOnABusWithoutWriteProtection) {
-  for (std::uint8_t opcode : {std::uint8_t{0xEE}, std::uint8_t{0xCE}, std::uint8_t{0xFE}}) {
+// The flat bus protects nothing, so INC and DEC change 0x4000-0x7FFF as any other byte.
+TEST(IncDecFlatBus, ChangeTheProgramRomRangeLikeAnyByte) {
+  struct Case {
+    std::uint8_t opcode;  // INC abs, DEC abs, INC abs,X (X = 0)
+    std::int32_t address;
+    std::uint8_t after;
+  };
+  for (const Case& t :
+       {Case{0xEE, 0x6000, 0x43}, Case{0xCE, 0x6000, 0x41}, Case{0xFE, 0x6000, 0x43},
+        Case{0xEE, 0x4000, 0x43}, Case{0xCE, 0x7FFF, 0x41}}) {
     FlatRig m;
-    m.at(0x6000) = 0x42;
-    m.load(kCode, {opcode, 0x00, 0x60});
+    m.at(t.address) = 0x42;
+    m.load(kCode, {t.opcode, static_cast<std::uint8_t>(t.address),
+                   static_cast<std::uint8_t>(t.address >> 8)});
     m.step();
-    EXPECT_EQ(m.at(0x6000), 0x42) << int{opcode};
-    EXPECT_EQ(m.cpu.value, opcode == 0xCE ? 0x41 : 0x43);
+    EXPECT_EQ(m.at(t.address), t.after) << int{t.opcode} << " at " << t.address;
+    EXPECT_EQ(m.cpu.value, t.after);
   }
-}
-
-// ASL of a ROM address behaves the same way, through the refused write.
-TEST(IncDecRom, MatchesAslThere) {
-  RecordingRig m;
-  m.at(0x5000) = 0xC1;
-  m.load(kCode, {0x0E, 0x00, 0x50});  // ASL $5000
-  m.cpu.p = 0x20;
-  m.step();
-  EXPECT_EQ(m.at(0x5000), 0xC1);
-  EXPECT_EQ(m.cpu.p, 0xA1);  // from 0x82, carry out of bit 7
-  EXPECT_EQ(m.bus->writes(), std::vector<std::int32_t>{0x5000});
 }
 
 // In place means no write handler: INC of the counter-clearing address keeps the count.

@@ -90,6 +90,7 @@ struct BrokenBus {
     }
     board.write6502(address, byte, cpu);
   }
+  bool writeProtected(std::int32_t address) const { return board.writeProtected(address); }
   void seedRandom(std::uint64_t seed) { board.seedRandom(seed); }
 };
 static_assert(m6502::Bus<BrokenBus>);
