@@ -33,17 +33,26 @@ namespace vorlix {
 // 0x8000 and up    byte at address AND 0x7FFF (a mirror:     stored at the unmasked index, where
 //                  no ports, no randoms, no counter reset)   no read ever finds it
 //
-// Only the full address is special, and the cases below do not overlap; they are tested in this
-// order, after a first test that sends every address outside 0x0400-0x2680 (where no special
-// address lies) straight to the array.
+// Only the full address is special. A read takes the plain path first, inline: every address
+// outside 0x0400-0x2680, and inside it every page without a special address (the RAM between the
+// ports). The counter clear stays inline, since it changes the processor state; the ports and the
+// pseudo-random blocks, which a polling loop reads, are one call away (portRead).
 inline std::uint8_t Board::boardRead(std::int32_t address, m6502::CpuState& cpu) {
-  if (address < 0x0400 || address > 0x2680) return memory[address & 0x7FFF];
-  if (address == 0x2000) return port2000();
-  if (address == 0x2001) return port2001();
+  constexpr std::uint64_t kSpecialPages = 1ull << 0x04 | 1ull << 0x08 | 1ull << 0x20 | 1ull << 0x26;
+  if (address < 0x0400 || address > 0x2680 || ((kSpecialPages >> (address >> 8)) & 1) == 0)
+    return memory[static_cast<std::uint32_t>(address & 0x7FFF)];
   if (address == 0x2680) {
     cpu.cycleCount = 0;
     return 0x00;
   }
+  return portRead(address);
+}
+
+// The rest of the read map, for 0x0400-0x04FF, 0x0800-0x08FF and 0x2000-0x26FF; the cases do not
+// overlap. Out of line, so that the processor's inlined reads stay small.
+[[gnu::noinline]] inline std::uint8_t Board::portRead(std::int32_t address) {
+  if (address == 0x2000) return port2000();
+  if (address == 0x2001) return port2001();
   if (address >= 0x0400 && address <= 0x040F) {
     const std::uint8_t byte = randomBlockA();
     return address == 0x0408 ? 0x40 : byte;
@@ -54,12 +63,17 @@ inline std::uint8_t Board::boardRead(std::int32_t address, m6502::CpuState& cpu)
     const std::uint8_t byte = randomBlockB();
     return address == 0x0808 ? 0x00 : byte;
   }
-  return memory[address & 0x7FFF];
+  return memory[static_cast<std::uint32_t>(address)];
 }
 
+// A write, too, takes the plain store first: everything below 0x2600 or above the program ROM.
 inline void Board::write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu) {
+  if (address < 0x2600 || address > 0x7FFF) {
+    memory[static_cast<std::uint32_t>(address)] = byte;
+    return;
+  }
   if (address == 0x2600) cpu.cycleCount = 0;
-  if (!writeProtected(address)) memory[static_cast<std::size_t>(address)] = byte;
+  if (!writeProtected(address)) memory[static_cast<std::uint32_t>(address)] = byte;
 }
 
 // Asked by write6502 and by INC and DEC, which change the array in place.
