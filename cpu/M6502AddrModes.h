@@ -155,6 +155,10 @@ class Cpu6502 : public CpuState {
           static_cast<std::uint8_t>((r == 0 ? flag::Z : 0) | (r & flag::N));
     return t;
   }();
+  // The same and C, given as 0 or 1: the shifts, rotates and compares set all three.
+  void setZNC(std::uint8_t r, int carry) {
+    p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) | kZeroNegative[r] | carry);
+  }
   void setFlag(std::uint8_t mask, bool on) {
     p = static_cast<std::uint8_t>(on ? (p | mask) : (p & ~mask));
   }

@@ -151,8 +151,8 @@ void Cpu6502<B>::addWithCarry(std::uint8_t operand) {
   sum = static_cast<std::int16_t>(a + operand + savedCarry);
   // The signed sum leaves -128..127 exactly when both operands have one sign and the result the
   // other. C is the ninth bit of the sum.
-  const bool overflow = ((a ^ sum) & (operand ^ sum) & 0x80) != 0;
-  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | (overflow ? flag::V : 0) | (sum >> 8));
+  const int overflow = ((a ^ sum) & (operand ^ sum) & 0x80) >> 1;  // at V's bit
+  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | overflow | (sum >> 8));
   a = static_cast<std::uint8_t>(sum);
 }
 
@@ -232,16 +232,15 @@ template <int Op>
 void Cpu6502<B>::bit6502() {
   addrMode6502<Op>();
   value = read6502(ea);
-  setFlag(flag::Z, (a & value) == 0);
-  p = static_cast<std::uint8_t>((p & 0x3F) | (value & 0xC0));
+  const std::uint8_t z = (a & value) == 0 ? flag::Z : 0;
+  p = static_cast<std::uint8_t>((p & ~(flag::N | flag::V | flag::Z)) | (value & 0xC0) | z);
 }
 
 template <Bus B>
 void Cpu6502<B>::compare(std::uint8_t reg) {
   const std::uint8_t m = read6502(ea);
   value = static_cast<std::uint8_t>(reg - m);
-  setFlag(flag::C, reg >= m);
-  setZN(value);
+  setZNC(value, reg >= m);
 }
 
 template <Bus B>
@@ -272,10 +271,9 @@ template <int Op>
 void Cpu6502<B>::asl6502() {
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
-  setFlag(flag::C, (m & 0x80) != 0);
   value = static_cast<std::uint8_t>(m << 1);
   write6502(ea, value);
-  setZN(value);
+  setZNC(value, m >> 7);
 }
 
 template <Bus B>
@@ -283,10 +281,9 @@ template <int Op>
 void Cpu6502<B>::lsr6502() {
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
-  setFlag(flag::C, (m & 0x01) != 0);
   value = static_cast<std::uint8_t>(m >> 1);
   write6502(ea, value);
-  setZN(value);
+  setZNC(value, m & 0x01);
 }
 
 template <Bus B>
@@ -295,10 +292,9 @@ void Cpu6502<B>::rol6502() {
   savedCarry = p & flag::C;
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
-  setFlag(flag::C, (m & 0x80) != 0);
   value = static_cast<std::uint8_t>((m << 1) | savedCarry);
   write6502(ea, value);
-  setZN(value);
+  setZNC(value, m >> 7);
 }
 
 template <Bus B>
@@ -307,10 +303,9 @@ void Cpu6502<B>::ror6502() {
   savedCarry = p & flag::C;
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
-  setFlag(flag::C, (m & 0x01) != 0);
   value = static_cast<std::uint8_t>((m >> 1) | (savedCarry << 7));
   write6502(ea, value);
-  setZN(value);
+  setZNC(value, m & 0x01);
 }
 
 // TSB and TRB take Z from the new byte, not from A AND M as a stock 65C02 does.
@@ -367,32 +362,32 @@ void Cpu6502<B>::dec6502() {
 
 template <Bus B>
 void Cpu6502<B>::asla6502() {
-  setFlag(flag::C, (a & 0x80) != 0);
+  const int c = a >> 7;
   a = static_cast<std::uint8_t>(a << 1);
-  setZN(a);
+  setZNC(a, c);
 }
 
 template <Bus B>
 void Cpu6502<B>::lsra6502() {
-  setFlag(flag::C, (a & 0x01) != 0);
+  const int c = a & 0x01;
   a = static_cast<std::uint8_t>(a >> 1);
-  setZN(a);
+  setZNC(a, c);
 }
 
 template <Bus B>
 void Cpu6502<B>::rola6502() {
   savedCarry = p & flag::C;
-  setFlag(flag::C, (a & 0x80) != 0);
+  const int c = a >> 7;
   a = static_cast<std::uint8_t>((a << 1) | savedCarry);
-  setZN(a);
+  setZNC(a, c);
 }
 
 template <Bus B>
 void Cpu6502<B>::rora6502() {
   savedCarry = p & flag::C;
-  setFlag(flag::C, (a & 0x01) != 0);
+  const int c = a & 0x01;
   a = static_cast<std::uint8_t>((a >> 1) | (savedCarry << 7));
-  setZN(a);
+  setZNC(a, c);
 }
 
 template <Bus B>
