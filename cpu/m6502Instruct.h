@@ -147,13 +147,15 @@ void Cpu6502<B>::execute() {
 // V, C and the binary result of a + operand + C; shared by ADC and SBC (SBC adds the complement).
 template <Bus B>
 void Cpu6502<B>::addWithCarry(std::uint8_t operand) {
-  savedCarry = p & flag::C;
-  sum = static_cast<std::int16_t>(a + operand + savedCarry);
+  const int carryIn = p & flag::C;
+  const int total = a + operand + carryIn;  // 0 to 511
+  savedCarry = static_cast<std::int16_t>(carryIn);
+  sum = static_cast<std::int16_t>(total);
   // The signed sum leaves -128..127 exactly when both operands have one sign and the result the
   // other. C is the ninth bit of the sum.
-  const int overflow = ((a ^ sum) & (operand ^ sum) & 0x80) >> 1;  // at V's bit
-  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | overflow | (sum >> 8));
-  a = static_cast<std::uint8_t>(sum);
+  const int overflow = ((a ^ total) & (operand ^ total) & 0x80) >> 1;  // at V's bit
+  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | overflow | (total >> 8));
+  a = static_cast<std::uint8_t>(total);
 }
 
 // This board's decimal correction looks only at the two digits of the 8-bit result, so some sums
