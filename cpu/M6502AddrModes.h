@@ -224,6 +224,7 @@ void Cpu6502<B>::init6502(std::uint64_t seed) {
 
 // --- The instruction step -----------------------------------------------------------------------
 
+// Not inlined, also not into run6502's batch, whose last step it runs.
 template <Bus B>
 [[gnu::noinline]] void Cpu6502<B>::step6502() {
   wrapPc();
@@ -279,7 +280,10 @@ void Cpu6502<B>::dispatch(std::uint8_t op) {
 // field, and the compiler would write each one back to this object and reload it around every
 // access. A working copy that lives only here keeps them in host registers across the whole
 // batch; the board's handlers see that copy, through the state they are passed, while it runs.
-// flatten inlines the dispatch, its routines and modes and the bus handlers into this loop.
+// flatten inlines the dispatch, its routines and modes and the bus handlers into the batch's loop;
+// without it the loop costs about twice the host instructions (bench/cpu/README.md).
+// Inside the batch nothing reads opcode (each routine knows its own), so the copy does not keep
+// it; the last step runs as step6502 on this object, which leaves opcode as a single step does.
 template <Bus B>
 [[gnu::flatten]] void Cpu6502<B>::run6502(int steps) {
   if (steps <= 0) return;

@@ -56,9 +56,10 @@ void Cpu6502<B>::addrMode6502(std::uint8_t op) {
 
 // --- Dispatch: the routine and mode of the map's cell, chosen at compile time --------------------
 
-// The base cycles are the map's figure for the opcode, the same that init6502 puts in cycleTable,
-// added as a constant before the routine runs (a bus access in the routine that clears the
-// counter discards them).
+// The step's part after the fetch: pc past the opcode, then the base cycles, then the routine.
+// Done here, per opcode, so that pc moves by a constant in each case and the cycles are the map's
+// figure for the opcode as a constant (the same that init6502 puts in cycleTable). They are added
+// before the routine runs, so a bus access in the routine that clears the counter discards them.
 template <Bus B>
 template <int Op>
 void Cpu6502<B>::execute() {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::int32_t kHandler = 0x0300;  // interrupt and BRK vector target
 constexpr int kSteps = 300;                // steps compared one by one per program
-constexpr int kPrograms = 32;
+constexpr int kPrograms = 64;
 
 // Where a program starts: anywhere, just above address 0 (branches below it), just before the end
 // of the array (a run off the end), or around the pc above which a stretch is one step long.
