@@ -303,7 +303,7 @@ template <Bus B>
 void Cpu6502<B>::runSteps(int steps) {
   stepsLeft = steps;
   while (stepsLeft > 0) {
-    wrapPc();
+    wrapPc();  // the fetch's pc check, once per stretch
     stretch = stretchLength();
     stepsLeft -= stretch;
     do {
