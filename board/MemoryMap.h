@@ -33,17 +33,30 @@ namespace vorlix {
 // 0x8000 and up    byte at address AND 0x7FFF (a mirror:     stored at the unmasked index, where
 //                  no ports, no randoms, no counter reset)   no read ever finds it
 //
-// Only the full address is special, and the cases below do not overlap; they are tested in this
-// order, after a first test that sends every address outside 0x0400-0x2680 (where no special
-// address lies) straight to the array. The addresses and the port bits are named in BoardMap.h.
+// Only the full address is special; the addresses and the port bits are named in BoardMap.h. A
+// read takes the plain path first, inline: every address outside 0x0400-0x2680, and inside it
+// every page without a special address (the RAM between the ports). The counter clear stays
+// inline, since it changes the processor state; the ports and the pseudo-random blocks, which a
+// polling loop reads, are one call away (portRead).
 inline std::uint8_t Board::boardRead(std::int32_t address, m6502::CpuState& cpu) {
-  if (address < kRandomA || address > kClearCountRead) return memory[address & kMirrorMask];
-  if (address == kPortIn0) return port2000();
-  if (address == kPortIn1) return port2001();
+  constexpr std::uint64_t kSpecialPages = 1ull << (kRandomA >> 8) | 1ull << (kRandomB >> 8) |
+                                          1ull << (kPortIn0 >> 8) | 1ull << (kClearCountRead >> 8);
+  static_assert(kClearCountRead >> 8 < 64, "the special pages fit the mask");
+  if (address < kRandomA || address > kClearCountRead ||
+      ((kSpecialPages >> (address >> 8)) & 1) == 0)
+    return memory[static_cast<std::uint32_t>(address & kMirrorMask)];
   if (address == kClearCountRead) {
     cpu.cycleCount = 0;
     return 0x00;
   }
+  return portRead(address);
+}
+
+// The rest of the read map, for the special pages; the cases do not overlap. Out of line, so that
+// the processor's inlined reads stay small.
+[[gnu::noinline]] inline std::uint8_t Board::portRead(std::int32_t address) {
+  if (address == kPortIn0) return port2000();
+  if (address == kPortIn1) return port2001();
   if (address >= kRandomA && address <= kRandomALast) {
     const std::uint8_t byte = randomBlockA();
     return address == kRandomAFixed ? kRandomAFixedByte : byte;
@@ -54,12 +67,17 @@ inline std::uint8_t Board::boardRead(std::int32_t address, m6502::CpuState& cpu)
     const std::uint8_t byte = randomBlockB();
     return address == kRandomBFixed ? kRandomBFixedByte : byte;
   }
-  return memory[address & kMirrorMask];
+  return memory[static_cast<std::uint32_t>(address)];
 }
 
+// A write, too, takes the plain store first: everything below 0x2600 or past the program ROM.
 inline void Board::write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu) {
+  if (address < kClearCountWrite || address >= kProgramRomEnd) {
+    memory[static_cast<std::uint32_t>(address)] = byte;
+    return;
+  }
   if (address == kClearCountWrite) cpu.cycleCount = 0;
-  if (!writeProtected(address)) memory[static_cast<std::size_t>(address)] = byte;
+  if (!writeProtected(address)) memory[static_cast<std::uint32_t>(address)] = byte;
 }
 
 // Asked by write6502 and by INC and DEC, which change the array in place.

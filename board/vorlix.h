@@ -123,6 +123,7 @@ class Board {
   std::uint8_t boardRead(std::int32_t address, m6502::CpuState& cpu);
   void write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu);
   bool writeProtected(std::int32_t address) const;  // the program ROM, 0x4000-0x7FFF
+  std::uint8_t portRead(std::int32_t address);      // the ports and pseudo-random blocks
   std::uint8_t port2000();  // composes the port byte and stores it at 0x2000
   std::uint8_t port2001() const;
   std::uint8_t port2010() const;

@@ -57,7 +57,8 @@ struct CpuState {
 // read and write handlers behind read6502/write6502 (given the processor state, since the board's
 // counter-clearing addresses reset cycleCount), and whether an address is write-protected, which
 // INC and DEC ask because they change the array in place rather than through write6502.
-// Resolved at compile time: no virtual call per access.
+// Resolved at compile time: no virtual call per access. A handler may clear cycleCount but never
+// raises it, and does not read opcode: run6502 relies on both (M6502AddrModes.h).
 template <class B>
 concept Bus = requires(B& bus, std::int32_t address, std::uint8_t byte, CpuState& cpu) {
   { bus.memory } -> std::convertible_to<Memory&>;

@@ -12,11 +12,12 @@ namespace m6502 {
 struct FlatBus {
   Memory memory{};
 
+  // Addresses are never negative; through 32-bit unsigned the index costs no sign extension.
   std::uint8_t boardRead(std::int32_t address, CpuState&) {
-    return memory[static_cast<std::size_t>(address)];
+    return memory[static_cast<std::uint32_t>(address)];
   }
   void write6502(std::int32_t address, std::uint8_t byte, CpuState&) {
-    memory[static_cast<std::size_t>(address)] = byte;
+    memory[static_cast<std::uint32_t>(address)] = byte;
   }
   bool writeProtected(std::int32_t) const { return false; }
 };

@@ -3,6 +3,7 @@
 // The instruction routines and the resolver are defined in m6502Instruct.h; include m6502.h.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -45,25 +46,26 @@ class Cpu6502 : public CpuState {
   void indirect6502();
   void indabsx6502();
   void indx6502();
-  void indy6502();
+  void indy6502();                // page rule from the cycleTable entry of opcode
+  void indy6502(bool pageCycle);  // page rule known to the caller (the opcode's own figure)
   void indzp6502();
 
   // --- Resolver and instruction routines (m6502Instruct.h) -------------------------------------
   // The resolver runs the mode routine of an opcode. Instruction routines are instantiated per
-  // mode by the dispatch, so each resolves its operand without a run-time lookup.
+  // opcode by the dispatch, so each knows its mode and cycles without a run-time lookup.
   // Laid out by hand: one routine a line, in the order of the opcode map's names.
   // clang-format off
   void addrMode6502(std::uint8_t op);
-  template <Mode M> void addrMode6502();
+  template <int Op> void addrMode6502();
 
-  template <Mode M> void adc6502();
-  template <Mode M> void and6502();
-  template <Mode M> void asl6502();
+  template <int Op> void adc6502();
+  template <int Op> void and6502();
+  template <int Op> void asl6502();
   void asla6502();
   void bcc6502();
   void bcs6502();
   void beq6502();
-  template <Mode M> void bit6502();
+  template <int Op> void bit6502();
   void bmi6502();
   void bne6502();
   void bpl6502();
@@ -75,27 +77,27 @@ class Cpu6502 : public CpuState {
   void cld6502();
   void cli6502();
   void clv6502();
-  template <Mode M> void cmp6502();
-  template <Mode M> void cpx6502();
-  template <Mode M> void cpy6502();
+  template <int Op> void cmp6502();
+  template <int Op> void cpx6502();
+  template <int Op> void cpy6502();
   void dea6502();
-  template <Mode M> void dec6502();
+  template <int Op> void dec6502();
   void dex6502();
   void dey6502();
-  template <Mode M> void eor6502();
+  template <int Op> void eor6502();
   void ina6502();
-  template <Mode M> void inc6502();
+  template <int Op> void inc6502();
   void inx6502();
   void iny6502();
-  template <Mode M> void jmp6502();
+  template <int Op> void jmp6502();
   void jsr6502();
-  template <Mode M> void lda6502();
-  template <Mode M> void ldx6502();
-  template <Mode M> void ldy6502();
-  template <Mode M> void lsr6502();
+  template <int Op> void lda6502();
+  template <int Op> void ldx6502();
+  template <int Op> void ldy6502();
+  template <int Op> void lsr6502();
   void lsra6502();
   void nop6502() {}
-  template <Mode M> void ora6502();
+  template <int Op> void ora6502();
   void pha6502();
   void php6502();
   void phx6502();
@@ -104,24 +106,24 @@ class Cpu6502 : public CpuState {
   void plp6502();
   void plx6502();
   void ply6502();
-  template <Mode M> void rol6502();
+  template <int Op> void rol6502();
   void rola6502();
-  template <Mode M> void ror6502();
+  template <int Op> void ror6502();
   void rora6502();
   void rti6502();
   void rts6502();
-  template <Mode M> void sbc6502();
+  template <int Op> void sbc6502();
   void sec6502();
   void sed6502();
   void sei6502();
-  template <Mode M> void sta6502();
-  template <Mode M> void stx6502();
-  template <Mode M> void sty6502();
-  template <Mode M> void stz6502();
+  template <int Op> void sta6502();
+  template <int Op> void stx6502();
+  template <int Op> void sty6502();
+  template <int Op> void stz6502();
   void tax6502();
   void tay6502();
-  template <Mode M> void trb6502();
-  template <Mode M> void tsb6502();
+  template <int Op> void trb6502();
+  template <int Op> void tsb6502();
   void tsx6502();
   void txa6502();
   void txs6502();
@@ -130,7 +132,9 @@ class Cpu6502 : public CpuState {
 
  private:
   // Straight array access: no ports, no mirror, no write protection, index not masked.
-  std::uint8_t& mem(std::int32_t index) { return bus.memory[static_cast<std::size_t>(index)]; }
+  // The index goes through 32-bit unsigned, which costs nothing on the host (a negative one is
+  // never formed: the fetch wraps pc first).
+  std::uint8_t& mem(std::int32_t index) { return bus.memory[static_cast<std::uint32_t>(index)]; }
   std::uint16_t word(std::int32_t index) {
     return static_cast<std::uint16_t>(mem(index) | (mem(index + 1) << 8));
   }
@@ -151,6 +155,10 @@ class Cpu6502 : public CpuState {
           static_cast<std::uint8_t>((r == 0 ? flag::Z : 0) | (r & flag::N));
     return t;
   }();
+  // The same and C, given as 0 or 1: the shifts, rotates and compares set all three.
+  void setZNC(std::uint8_t r, int carry) {
+    p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) | kZeroNegative[r] | carry);
+  }
   void setFlag(std::uint8_t mask, bool on) {
     p = static_cast<std::uint8_t>(on ? (p | mask) : (p & ~mask));
   }
@@ -162,7 +170,25 @@ class Cpu6502 : public CpuState {
 
   template <int Op>
   void execute();
+  void dispatch(std::uint8_t op);  // runs execute<op>: the routine, mode and cycles of the map
+
+  // --- Batches (run6502) ---
+  void wrapPc();
+  void checkInterrupt();
+  void runSteps(int steps);
+  int stretchLength() const;
+  void checkBranchTarget();
+  int stepsLeft = 0;  // steps of the batch not yet given to a stretch; 0 outside a batch
+  int stretch = 0;    // steps left in the current stretch, the running one included; 0 outside
 };
+
+// The most cycles one step can add (ADC/SBC (zp),Y in binary mode across a page), the longest
+// stretch that the interrupt threshold allows, and the pc below which a stretch may start: from
+// there its sequential fetches stay inside the array, 3 bytes a step at most.
+inline constexpr int kMaxStepCycles = maxStepCycles();
+inline constexpr int kMaxStretch = kInterruptThreshold / kMaxStepCycles;
+inline constexpr std::uint32_t kStretchPcLimit = kMemorySize - 3 * kMaxStretch;
+static_assert(kStretchPcLimit > 0x10000, "a jump's target must be a valid stretch start");
 
 // --- Reset, interrupt, start-up -----------------------------------------------------------------
 
@@ -198,18 +224,36 @@ void Cpu6502<B>::init6502(std::uint64_t seed) {
 
 // --- The instruction step -----------------------------------------------------------------------
 
+// Not inlined, also not into run6502's batch, whose last step it runs.
 template <Bus B>
-void Cpu6502<B>::step6502() {
-  // pc leaves the array only through a branch taken below address 0 or a run far past 0xFFFF.
-  // Such a fetch wraps pc into the 16-bit address space, as the processor's own 16 address lines
-  // would; any pc inside the array is fetched from unchanged.
+[[gnu::noinline]] void Cpu6502<B>::step6502() {
+  wrapPc();
+  opcode = mem(pc);  // straight from the array: no ports, no mirror
+  dispatch(opcode);
+  checkInterrupt();
+}
+
+// pc leaves the array only through a branch taken below address 0 or a run far past 0xFFFF.
+// Such a fetch wraps pc into the 16-bit address space, as the processor's own 16 address lines
+// would; any pc inside the array is fetched from unchanged.
+template <Bus B>
+void Cpu6502<B>::wrapPc() {
   if (static_cast<std::uint32_t>(pc) >= static_cast<std::uint32_t>(kMemorySize)) [[unlikely]]
     pc &= 0xFFFF;
+}
 
-  opcode = mem(pc);  // straight from the array: no ports, no mirror
-  ++pc;
-  cycleCount += cycleTable[opcode];
+// The interrupt is requested every 8000 counted cycles; the overshoot is discarded, and a request
+// that finds I set is dropped, not held pending.
+template <Bus B>
+void Cpu6502<B>::checkInterrupt() {
+  if (cycleCount >= kInterruptThreshold) [[unlikely]] {
+    cycleCount = 0;
+    if ((p & flag::I) == 0) irq6502();
+  }
+}
 
+template <Bus B>
+void Cpu6502<B>::dispatch(std::uint8_t op) {
   // Laid out by hand: the 256 cases as 16 rows of 16, as the opcode map is.
   // clang-format off
 #define M6502_CASE(n) \
@@ -221,7 +265,7 @@ void Cpu6502<B>::step6502() {
   M6502_CASE(h * 16 + 0x9) M6502_CASE(h * 16 + 0xA) M6502_CASE(h * 16 + 0xB)             \
   M6502_CASE(h * 16 + 0xC) M6502_CASE(h * 16 + 0xD) M6502_CASE(h * 16 + 0xE)             \
   M6502_CASE(h * 16 + 0xF)
-  switch (opcode) {
+  switch (op) {
     M6502_ROW(0x0) M6502_ROW(0x1) M6502_ROW(0x2) M6502_ROW(0x3)
     M6502_ROW(0x4) M6502_ROW(0x5) M6502_ROW(0x6) M6502_ROW(0x7)
     M6502_ROW(0x8) M6502_ROW(0x9) M6502_ROW(0xA) M6502_ROW(0xB)
@@ -230,29 +274,63 @@ void Cpu6502<B>::step6502() {
 #undef M6502_ROW
 #undef M6502_CASE
   // clang-format on
-
-  // The interrupt is requested every 8000 counted cycles; the overshoot is discarded, and a
-  // request that finds I set is dropped, not held pending.
-  if (cycleCount >= kInterruptThreshold) [[unlikely]] {
-    cycleCount = 0;
-    if ((p & flag::I) == 0) irq6502();
-  }
 }
 
 // The registers are char-sized, so every store into them or into memory may alias every other
 // field, and the compiler would write each one back to this object and reload it around every
 // access. A working copy that lives only here keeps them in host registers across the whole
 // batch; the board's handlers see that copy, through the state they are passed, while it runs.
-// flatten inlines the step, its routines and modes and the bus handlers into this loop. It pays
-// here: about 1.5x the instructions per second on the flat bus and 1.8x the machine's frames per
-// second (medians of 5 of vorlix_cpu_bench BM_Step6502FlatBus and vorlix_board_bench
-// MachineFrames/frameSkip:3, against the same build without it). On step6502 alone it gained
-// nothing measurable (BM_Step6502SingleCalls) and cost compile time for every bus.
+// flatten inlines the dispatch, its routines and modes and the bus handlers into the batch's loop;
+// without it the loop costs about twice the host instructions (bench/cpu/README.md).
+// Inside the batch nothing reads opcode (each routine knows its own), so the copy does not keep
+// it; the last step runs as step6502 on this object, which leaves opcode as a single step does.
 template <Bus B>
 [[gnu::flatten]] void Cpu6502<B>::run6502(int steps) {
+  if (steps <= 0) return;
   Cpu6502 live(*this);
-  for (int i = 0; i < steps; ++i) live.step6502();
+  live.runSteps(steps - 1);
   static_cast<CpuState&>(*this) = live;
+  step6502();
+}
+
+// The steps of a batch run in stretches that need neither the fetch's pc check nor the interrupt
+// check: a stretch is at most as long as the cycles left before the threshold allow (no step adds
+// more than kMaxStepCycles, and the bus only ever clears the counter), and it starts below
+// kStretchPcLimit, from where its sequential fetches cannot reach the end of the array. The only
+// other way out, a branch, ends the stretch where its target is not below that limit. Near the
+// threshold or the end of the array a stretch is one step long: step6502 exactly.
+template <Bus B>
+void Cpu6502<B>::runSteps(int steps) {
+  stepsLeft = steps;
+  while (stepsLeft > 0) {
+    wrapPc();  // the fetch's pc check, once per stretch
+    stretch = stretchLength();
+    stepsLeft -= stretch;
+    do {
+      dispatch(mem(pc));
+    } while (--stretch > 0);
+    checkInterrupt();
+  }
+}
+
+template <Bus B>
+int Cpu6502<B>::stretchLength() const {
+  if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit) return 1;
+  const std::int64_t headroom = std::int64_t{kInterruptThreshold} - 1 - cycleCount;
+  const std::int64_t n =
+      std::min<std::int64_t>({headroom / kMaxStepCycles, kMaxStretch, stepsLeft});
+  return n < 1 ? 1 : static_cast<int>(n);
+}
+
+// A taken branch is the one control transfer that can take pc out of the array (all others load
+// a 16-bit address). Inside a stretch, a target not below the limit makes this step the
+// stretch's last and hands the rest back to the batch.
+template <Bus B>
+void Cpu6502<B>::checkBranchTarget() {
+  if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit && stretch > 0) [[unlikely]] {
+    stepsLeft += stretch - 1;
+    stretch = 1;
+  }
 }
 
 // --- Addressing modes: form ea and move pc; the instruction routine does the bus traffic --------
@@ -323,12 +401,17 @@ void Cpu6502<B>::indx6502() {
 
 template <Bus B>
 void Cpu6502<B>::indy6502() {
+  indy6502(cycleTable[opcode] == 5);
+}
+
+template <Bus B>
+void Cpu6502<B>::indy6502(bool pageCycle) {
   value = read6502(pc++);
   // Low pointer byte first: bus reads may have side effects, so their order is fixed.
   const std::int32_t lo = read6502(value);
   const std::int32_t base = lo | (read6502(value + 1) << 8);
   // Only the seven (zp),Y reads (cycle entry 5) pay for a page crossing; STA (zp),Y does not.
-  if (cycleTable[opcode] == 5 && (base >> 8) != ((base + y) >> 8)) ++cycleCount;
+  if (pageCycle && (base >> 8) != ((base + y) >> 8)) ++cycleCount;
   ea = base + y;  // not wrapped at 0xFFFF
 }
 

@@ -115,6 +115,21 @@ static_assert(kOpcodeMap[0x85].cycles == 2 && kOpcodeMap[0x64].cycles == 3);
 static_assert(kOpcodeMap[0x89].cycles == 2 && kOpcodeMap[0x6C].cycles == 5);
 static_assert(kOpcodeMap[0x91].cycles == 6 && kOpcodeMap[0xB1].cycles == 5);
 
+// The most cycles one instruction adds to the counter: its base figure plus the extras that its
+// routine adds, one for a taken branch, one for ADC and SBC in binary mode and one for a page
+// crossing of the (zp),Y reads. The batched run relies on this bound.
+constexpr int maxStepCycles() {
+  int most = 0;
+  for (const auto& e : kOpcodeMap) {
+    int extra = e.mode == Mode::rel ? 1 : 0;
+    if (e.routine == Ins::adc || e.routine == Ins::sbc) ++extra;
+    if (e.mode == Mode::indy && e.cycles == 5) ++extra;
+    most = e.cycles + extra > most ? e.cycles + extra : most;
+  }
+  return most;
+}
+static_assert(maxStepCycles() == 7);
+
 // Operand bytes that each mode consumes (the relative mode's single byte included).
 constexpr int operandBytes(Mode m) {
   switch (m) {

@@ -9,8 +9,9 @@ namespace m6502 {
 // --- Resolver -----------------------------------------------------------------------------------
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::addrMode6502() {
+  constexpr Mode M = kOpcodeMap[Op].mode;
   // Laid out by hand: one mode a line.
   // clang-format off
   if constexpr (M == Mode::imm) immediate6502();
@@ -24,7 +25,7 @@ void Cpu6502<B>::addrMode6502() {
   else if constexpr (M == Mode::ind) indirect6502();
   else if constexpr (M == Mode::indabsx) indabsx6502();
   else if constexpr (M == Mode::indx) indx6502();
-  else if constexpr (M == Mode::indy) indy6502();
+  else if constexpr (M == Mode::indy) indy6502(kOpcodeMap[Op].cycles == 5);
   else if constexpr (M == Mode::indzp) indzp6502();
   else implied6502();
   // clang-format on
@@ -55,22 +56,27 @@ void Cpu6502<B>::addrMode6502(std::uint8_t op) {
 
 // --- Dispatch: the routine and mode of the map's cell, chosen at compile time --------------------
 
+// The step's part after the fetch: pc past the opcode, then the base cycles, then the routine.
+// Done here, per opcode, so that pc moves by a constant in each case and the cycles are the map's
+// figure for the opcode as a constant (the same that init6502 puts in cycleTable). They are added
+// before the routine runs, so a bus access in the routine that clears the counter discards them.
 template <Bus B>
 template <int Op>
 void Cpu6502<B>::execute() {
   constexpr OpcodeEntry e = kOpcodeMap[Op];
-  constexpr Mode M = e.mode;
   using enum Ins;
+  ++pc;
+  cycleCount += e.cycles;
   // Laid out by hand: one routine a line.
   // clang-format off
-  if constexpr (e.routine == adc) adc6502<M>();
-  else if constexpr (e.routine == and_) and6502<M>();
-  else if constexpr (e.routine == asl) asl6502<M>();
+  if constexpr (e.routine == adc) adc6502<Op>();
+  else if constexpr (e.routine == and_) and6502<Op>();
+  else if constexpr (e.routine == asl) asl6502<Op>();
   else if constexpr (e.routine == asla) asla6502();
   else if constexpr (e.routine == bcc) bcc6502();
   else if constexpr (e.routine == bcs) bcs6502();
   else if constexpr (e.routine == beq) beq6502();
-  else if constexpr (e.routine == bit) bit6502<M>();
+  else if constexpr (e.routine == bit) bit6502<Op>();
   else if constexpr (e.routine == bmi) bmi6502();
   else if constexpr (e.routine == bne) bne6502();
   else if constexpr (e.routine == bpl) bpl6502();
@@ -82,27 +88,27 @@ void Cpu6502<B>::execute() {
   else if constexpr (e.routine == cld) cld6502();
   else if constexpr (e.routine == cli) cli6502();
   else if constexpr (e.routine == clv) clv6502();
-  else if constexpr (e.routine == cmp) cmp6502<M>();
-  else if constexpr (e.routine == cpx) cpx6502<M>();
-  else if constexpr (e.routine == cpy) cpy6502<M>();
+  else if constexpr (e.routine == cmp) cmp6502<Op>();
+  else if constexpr (e.routine == cpx) cpx6502<Op>();
+  else if constexpr (e.routine == cpy) cpy6502<Op>();
   else if constexpr (e.routine == dea) dea6502();
-  else if constexpr (e.routine == dec) dec6502<M>();
+  else if constexpr (e.routine == dec) dec6502<Op>();
   else if constexpr (e.routine == dex) dex6502();
   else if constexpr (e.routine == dey) dey6502();
-  else if constexpr (e.routine == eor) eor6502<M>();
+  else if constexpr (e.routine == eor) eor6502<Op>();
   else if constexpr (e.routine == ina) ina6502();
-  else if constexpr (e.routine == inc) inc6502<M>();
+  else if constexpr (e.routine == inc) inc6502<Op>();
   else if constexpr (e.routine == inx) inx6502();
   else if constexpr (e.routine == iny) iny6502();
-  else if constexpr (e.routine == jmp) jmp6502<M>();
+  else if constexpr (e.routine == jmp) jmp6502<Op>();
   else if constexpr (e.routine == jsr) jsr6502();
-  else if constexpr (e.routine == lda) lda6502<M>();
-  else if constexpr (e.routine == ldx) ldx6502<M>();
-  else if constexpr (e.routine == ldy) ldy6502<M>();
-  else if constexpr (e.routine == lsr) lsr6502<M>();
+  else if constexpr (e.routine == lda) lda6502<Op>();
+  else if constexpr (e.routine == ldx) ldx6502<Op>();
+  else if constexpr (e.routine == ldy) ldy6502<Op>();
+  else if constexpr (e.routine == lsr) lsr6502<Op>();
   else if constexpr (e.routine == lsra) lsra6502();
   else if constexpr (e.routine == nop) nop6502();
-  else if constexpr (e.routine == ora) ora6502<M>();
+  else if constexpr (e.routine == ora) ora6502<Op>();
   else if constexpr (e.routine == pha) pha6502();
   else if constexpr (e.routine == php) php6502();
   else if constexpr (e.routine == phx) phx6502();
@@ -111,24 +117,24 @@ void Cpu6502<B>::execute() {
   else if constexpr (e.routine == plp) plp6502();
   else if constexpr (e.routine == plx) plx6502();
   else if constexpr (e.routine == ply) ply6502();
-  else if constexpr (e.routine == rol) rol6502<M>();
+  else if constexpr (e.routine == rol) rol6502<Op>();
   else if constexpr (e.routine == rola) rola6502();
-  else if constexpr (e.routine == ror) ror6502<M>();
+  else if constexpr (e.routine == ror) ror6502<Op>();
   else if constexpr (e.routine == rora) rora6502();
   else if constexpr (e.routine == rti) rti6502();
   else if constexpr (e.routine == rts) rts6502();
-  else if constexpr (e.routine == sbc) sbc6502<M>();
+  else if constexpr (e.routine == sbc) sbc6502<Op>();
   else if constexpr (e.routine == sec) sec6502();
   else if constexpr (e.routine == sed) sed6502();
   else if constexpr (e.routine == sei) sei6502();
-  else if constexpr (e.routine == sta) sta6502<M>();
-  else if constexpr (e.routine == stx) stx6502<M>();
-  else if constexpr (e.routine == sty) sty6502<M>();
-  else if constexpr (e.routine == stz) stz6502<M>();
+  else if constexpr (e.routine == sta) sta6502<Op>();
+  else if constexpr (e.routine == stx) stx6502<Op>();
+  else if constexpr (e.routine == sty) sty6502<Op>();
+  else if constexpr (e.routine == stz) stz6502<Op>();
   else if constexpr (e.routine == tax) tax6502();
   else if constexpr (e.routine == tay) tay6502();
-  else if constexpr (e.routine == trb) trb6502<M>();
-  else if constexpr (e.routine == tsb) tsb6502<M>();
+  else if constexpr (e.routine == trb) trb6502<Op>();
+  else if constexpr (e.routine == tsb) tsb6502<Op>();
   else if constexpr (e.routine == tsx) tsx6502();
   else if constexpr (e.routine == txa) txa6502();
   else if constexpr (e.routine == txs) txs6502();
@@ -142,13 +148,15 @@ void Cpu6502<B>::execute() {
 // V, C and the binary result of a + operand + C; shared by ADC and SBC (SBC adds the complement).
 template <Bus B>
 void Cpu6502<B>::addWithCarry(std::uint8_t operand) {
-  savedCarry = p & flag::C;
-  sum = static_cast<std::int16_t>(a + operand + savedCarry);
+  const int carryIn = p & flag::C;
+  const int total = a + operand + carryIn;  // 0 to 511
+  savedCarry = static_cast<std::int16_t>(carryIn);
+  sum = static_cast<std::int16_t>(total);
   // The signed sum leaves -128..127 exactly when both operands have one sign and the result the
   // other. C is the ninth bit of the sum.
-  const bool overflow = ((a ^ sum) & (operand ^ sum) & 0x80) != 0;
-  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | (overflow ? flag::V : 0) | (sum >> 8));
-  a = static_cast<std::uint8_t>(sum);
+  const int overflow = ((a ^ total) & (operand ^ total) & 0x80) >> 1;  // at V's bit
+  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | overflow | (total >> 8));
+  a = static_cast<std::uint8_t>(total);
 }
 
 // This board's decimal correction looks only at the two digits of the 8-bit result, so some sums
@@ -163,9 +171,9 @@ void Cpu6502<B>::decimalCorrect() {
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::adc6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   value = read6502(ea);
   addWithCarry(value);
   if (p & flag::D) {
@@ -178,9 +186,9 @@ void Cpu6502<B>::adc6502() {
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::sbc6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   value = static_cast<std::uint8_t>(read6502(ea) ^ 0xFF);
   addWithCarry(value);
   if (p & flag::D) {
@@ -196,26 +204,26 @@ void Cpu6502<B>::sbc6502() {
 // --- Logic, bit tests, compares -----------------------------------------------------------------
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::and6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   value = read6502(ea);
   a &= value;
   setZN(a);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::ora6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   a |= read6502(ea);
   setZN(a);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::eor6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   a ^= read6502(ea);
   setZN(a);
 }
@@ -223,105 +231,100 @@ void Cpu6502<B>::eor6502() {
 // BIT takes N and V from the operand in every mode, immediate included (a stock 65C02's BIT #
 // leaves them alone).
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::bit6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   value = read6502(ea);
-  setFlag(flag::Z, (a & value) == 0);
-  p = static_cast<std::uint8_t>((p & 0x3F) | (value & 0xC0));
+  const std::uint8_t z = (a & value) == 0 ? flag::Z : 0;
+  p = static_cast<std::uint8_t>((p & ~(flag::N | flag::V | flag::Z)) | (value & 0xC0) | z);
 }
 
 template <Bus B>
 void Cpu6502<B>::compare(std::uint8_t reg) {
   const std::uint8_t m = read6502(ea);
   value = static_cast<std::uint8_t>(reg - m);
-  setFlag(flag::C, reg >= m);
-  setZN(value);
+  setZNC(value, reg >= m);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::cmp6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   compare(a);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::cpx6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   compare(x);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::cpy6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   compare(y);
 }
 
 // --- Memory read-modify-write -------------------------------------------------------------------
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::asl6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
-  setFlag(flag::C, (m & 0x80) != 0);
   value = static_cast<std::uint8_t>(m << 1);
   write6502(ea, value);
-  setZN(value);
+  setZNC(value, m >> 7);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::lsr6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
-  setFlag(flag::C, (m & 0x01) != 0);
   value = static_cast<std::uint8_t>(m >> 1);
   write6502(ea, value);
-  setZN(value);
+  setZNC(value, m & 0x01);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::rol6502() {
   savedCarry = p & flag::C;
-  addrMode6502<M>();
+  addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
-  setFlag(flag::C, (m & 0x80) != 0);
   value = static_cast<std::uint8_t>((m << 1) | savedCarry);
   write6502(ea, value);
-  setZN(value);
+  setZNC(value, m >> 7);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::ror6502() {
   savedCarry = p & flag::C;
-  addrMode6502<M>();
+  addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
-  setFlag(flag::C, (m & 0x01) != 0);
   value = static_cast<std::uint8_t>((m >> 1) | (savedCarry << 7));
   write6502(ea, value);
-  setZN(value);
+  setZNC(value, m & 0x01);
 }
 
 // TSB and TRB take Z from the new byte, not from A AND M as a stock 65C02 does.
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::tsb6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   const auto r = static_cast<std::uint8_t>(a | read6502(ea));
   write6502(ea, r);
   setFlag(flag::Z, r == 0);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::trb6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   const auto r = static_cast<std::uint8_t>(read6502(ea) & ~a);
   write6502(ea, r);
   setFlag(flag::Z, r == 0);
@@ -333,9 +336,9 @@ void Cpu6502<B>::trb6502() {
 // the flags come from the changed byte, as for the other read-modify-write instructions, so no
 // program can corrupt its ROM.
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::inc6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   if (bus.writeProtected(ea)) {
     value = static_cast<std::uint8_t>(read6502(ea) + 1);
   } else {
@@ -346,9 +349,9 @@ void Cpu6502<B>::inc6502() {
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::dec6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   if (bus.writeProtected(ea)) {
     value = static_cast<std::uint8_t>(read6502(ea) - 1);
   } else {
@@ -362,32 +365,32 @@ void Cpu6502<B>::dec6502() {
 
 template <Bus B>
 void Cpu6502<B>::asla6502() {
-  setFlag(flag::C, (a & 0x80) != 0);
+  const int c = a >> 7;
   a = static_cast<std::uint8_t>(a << 1);
-  setZN(a);
+  setZNC(a, c);
 }
 
 template <Bus B>
 void Cpu6502<B>::lsra6502() {
-  setFlag(flag::C, (a & 0x01) != 0);
+  const int c = a & 0x01;
   a = static_cast<std::uint8_t>(a >> 1);
-  setZN(a);
+  setZNC(a, c);
 }
 
 template <Bus B>
 void Cpu6502<B>::rola6502() {
   savedCarry = p & flag::C;
-  setFlag(flag::C, (a & 0x80) != 0);
+  const int c = a >> 7;
   a = static_cast<std::uint8_t>((a << 1) | savedCarry);
-  setZN(a);
+  setZNC(a, c);
 }
 
 template <Bus B>
 void Cpu6502<B>::rora6502() {
   savedCarry = p & flag::C;
-  setFlag(flag::C, (a & 0x01) != 0);
+  const int c = a & 0x01;
   a = static_cast<std::uint8_t>((a >> 1) | (savedCarry << 7));
-  setZN(a);
+  setZNC(a, c);
 }
 
 template <Bus B>
@@ -418,54 +421,54 @@ void Cpu6502<B>::dey6502() {
 // --- Loads and stores ---------------------------------------------------------------------------
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::lda6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   a = read6502(ea);
   setZN(a);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::ldx6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   x = read6502(ea);
   setZN(x);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::ldy6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   y = read6502(ea);
   setZN(y);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::sta6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   write6502(ea, a);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::stx6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   write6502(ea, x);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::sty6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   write6502(ea, y);
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::stz6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   write6502(ea, 0);
 }
 
@@ -571,9 +574,10 @@ template <Bus B>
 template <std::uint8_t Mask, bool Set>
 void Cpu6502<B>::branchIf() {
   if (((p & Mask) != 0) == Set) {
-    addrMode6502<Mode::rel>();
+    relative6502();
     pc += ea;  // not reduced modulo 0x10000
     ++cycleCount;
+    checkBranchTarget();
   } else {
     value = mem(pc++);
   }
@@ -613,15 +617,16 @@ void Cpu6502<B>::beq6502() {
 }
 template <Bus B>
 void Cpu6502<B>::bra6502() {
-  addrMode6502<Mode::rel>();
+  relative6502();
   pc += ea;
   ++cycleCount;
+  checkBranchTarget();
 }
 
 template <Bus B>
-template <Mode M>
+template <int Op>
 void Cpu6502<B>::jmp6502() {
-  addrMode6502<M>();
+  addrMode6502<Op>();
   pc = ea;
 }
 
@@ -631,7 +636,7 @@ void Cpu6502<B>::jsr6502() {
   pushBus(static_cast<std::uint8_t>(pc >> 8));
   pushBus(static_cast<std::uint8_t>(pc));
   --pc;
-  addrMode6502<Mode::abs>();
+  abs6502();
   pc = ea;
 }
 

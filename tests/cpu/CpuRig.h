@@ -32,7 +32,7 @@ struct RecordingBus {
   std::uint64_t seed = 0;
 
   std::uint8_t boardRead(std::int32_t address, CpuState& cpu) {
-    std::uint8_t byte = memory[static_cast<std::size_t>(address & 0x7FFF)];
+    std::uint8_t byte = memory[static_cast<std::uint32_t>(address & 0x7FFF)];
     if (address == 0x2680) {
       cpu.cycleCount = 0;
       byte = 0;
@@ -43,7 +43,7 @@ struct RecordingBus {
   void write6502(std::int32_t address, std::uint8_t byte, CpuState& cpu) {
     log.push_back({true, address, byte});
     if (address == 0x2600) cpu.cycleCount = 0;
-    if (!writeProtected(address)) memory[static_cast<std::size_t>(address)] = byte;
+    if (!writeProtected(address)) memory[static_cast<std::uint32_t>(address)] = byte;
   }
   bool writeProtected(std::int32_t address) const { return address >= 0x4000 && address <= 0x7FFF; }
   void seedRandom(std::uint64_t s) { seed = s; }

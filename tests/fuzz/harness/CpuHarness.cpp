@@ -1,6 +1,8 @@
 #include "CpuHarness.h"
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
 #include "ByteReader.h"
 #include "Describe.h"
@@ -34,6 +36,11 @@ struct CheckedBus : m6502::FlatBus {
 
 static_assert(m6502::Bus<CheckedBus>);
 
+auto fields(const m6502::CpuState& c) {
+  return std::tie(c.a, c.x, c.y, c.sp, c.p, c.pc, c.ea, c.value, c.sum, c.savedCarry, c.pointer,
+                  c.opcode, c.cycleCount);
+}
+
 }  // namespace
 
 std::optional<std::string> runCpuInput(std::span<const std::uint8_t> data) {
@@ -51,6 +58,13 @@ std::optional<std::string> runCpuInput(std::span<const std::uint8_t> data) {
   // The rest is the memory from address 0 on; the guard bytes after the address space stay 0.
   in.fill(std::span<std::uint8_t>(bus->memory).first(m6502::kMemorySize));
 
+  // The same start run again in batches of run6502 must end in the same state.
+  auto batchBus = std::make_unique<CheckedBus>();
+  batchBus->memory = bus->memory;
+  auto batched = std::make_unique<m6502::Cpu6502<CheckedBus>>(*batchBus);
+  batched->init6502(0);
+  static_cast<m6502::CpuState&>(*batched) = *cpu;
+
   for (int step = 0; step < kCpuSteps; ++step) {
     cpu->step6502();
     const std::string when = describe(" in step ", step);
@@ -62,6 +76,15 @@ std::optional<std::string> runCpuInput(std::span<const std::uint8_t> data) {
       return describe("cycleCount ", cpu->cycleCount, when);
     }
   }
+
+  for (int done = 0, batch = 1; done < kCpuSteps; done += batch, batch = batch * 7 % 4001 + 1) {
+    batch = std::min(batch, kCpuSteps - done);
+    batched->run6502(batch);
+  }
+  if (batchBus->failure) return describe("batched run: ", *batchBus->failure);
+  if (fields(*batched) != fields(*cpu))
+    return describe("batched run ends elsewhere, pc ", batched->pc);
+  if (batchBus->memory != bus->memory) return describe("batched run leaves other memory");
   return std::nullopt;
 }
 

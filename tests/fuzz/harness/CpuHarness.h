@@ -1,6 +1,7 @@
 // One fuzz run of the processor alone over a flat address space: the input gives the registers
-// and the memory contents, and the core runs a bounded number of steps. Shared by the fuzz target
-// and the regression tests.
+// and the memory contents, and the core runs a bounded number of single steps, then the same
+// number again from the same start in batches of run6502, which must end in the same state.
+// Shared by the fuzz target and the regression tests.
 #pragma once
 
 #include <cstdint>
