@@ -1,8 +1,8 @@
 // The flag rules of each instruction family, this board's decimal correction included, and the
 // bus path of INC and DEC.
-#include <cctype>
 #include <string>
 
+#include "CaseName.h"
 #include "CpuRig.h"
 
 namespace m6502::test {
@@ -99,12 +99,7 @@ TEST_P(FlagRules, GiveTheResultFlagsAndCycles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FlagRules, testing::ValuesIn(kFlagCases),
-                         [](const testing::TestParamInfo<FlagCase>& param) {
-                           std::string name;
-                           for (const char* s = param.param.what; *s; ++s)
-                             if (std::isalnum(static_cast<unsigned char>(*s))) name += *s;
-                           return name;
-                         });
+                         vorlix::test::CaseNameOf());
 
 // --- INC and DEC ---------------------------------------------------------------------------------
 
@@ -146,7 +141,7 @@ TEST_P(IncDec, ChangeMemoryInPlaceExceptTheProgramRom) {
   EXPECT_EQ(m.bus->reads(), std::vector<std::int32_t>{t.address});  // one read, for the flags
 }
 
-INSTANTIATE_TEST_SUITE_P(Rom, IncDec, testing::ValuesIn(kIncDec));
+INSTANTIATE_TEST_SUITE_P(Rom, IncDec, testing::ValuesIn(kIncDec), vorlix::test::CaseNameOf());
 
 // The ROM rule is the core's own: on a bus that would accept the write, the ROM still stays.
 TEST(IncDecRom, IsKeptEvenOnABusWithoutWriteProtection) {
