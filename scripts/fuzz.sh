@@ -8,6 +8,7 @@
 #   scripts/fuzz.sh [SECONDS]      seconds per target, default 60
 #   FUZZ_WORKERS=<n>               processes per target, default 1 (each on one core); they share
 #                                  the target's corpus
+#   FUZZ_WORKERS_<target>=<n>      the same for one target (machine, cpu, rom_loader)
 #   FUZZ_BUILD_DIR=<dir>           build folder, default build/fuzz (the preset's)
 #
 # A longer run: see the README ("Fuzzing at volume").
@@ -42,16 +43,22 @@ declare -A max_len=([machine]=21504 [cpu]=65546 [rom_loader]=49200)
 targets=(machine cpu rom_loader)
 options=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1)
 
+declare -A count
+for t in "${targets[@]}"; do
+  var=FUZZ_WORKERS_$t
+  count[$t]=${!var:-$workers}
+done
+
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/corpus/$t" "$work/logs/$t"
   args=("${options[@]}" -max_len="${max_len[$t]}" -artifact_prefix="$work/artifacts/$t-"
         "$work/corpus/$t" "$work/seeds/$t")
-  if [ "$workers" -gt 1 ]; then
+  if [ "${count[$t]}" -gt 1 ]; then
     # Independent processes on one corpus; libFuzzer writes each one's log as fuzz-<n>.log in the
     # folder it is started in.
     (cd "$work/logs/$t" &&
-       exec "$build/tests/fuzz/fuzz_$t" -jobs="$workers" -workers="$workers" "${args[@]}" \
+       exec "$build/tests/fuzz/fuzz_$t" -jobs="${count[$t]}" -workers="${count[$t]}" "${args[@]}" \
          >"$work/logs/$t/main.log" 2>&1) &
   else
     "$build/tests/fuzz/fuzz_$t" "${args[@]}" >"$work/logs/$t/fuzz-0.log" 2>&1 &
@@ -59,7 +66,7 @@ for t in "${targets[@]}"; do
   pids+=($!)
 done
 
-echo "fuzz: ${seconds} s per target, ${workers} process(es) each, side by side"
+echo "fuzz: ${seconds} s per target, side by side; processes: $(for t in "${targets[@]}"; do printf '%s %s  ' "$t" "${count[$t]}"; done)"
 printf '%-11s %14s %12s %11s  %s\n' target executions "per second" "per core/s" \
   "coverage (edges, features)"
 status=0
@@ -80,7 +87,7 @@ for i in "${!targets[@]}"; do
   done
   total=$((total + execs))
   rate=$((execs / seconds))
-  printf '%-11s %14d %12d %11d  %s\n' "$t" "$execs" "$rate" $((rate / workers)) \
+  printf '%-11s %14d %12d %11d  %s\n' "$t" "$execs" "$rate" $((rate / count[$t])) \
     "$(echo "${cov:-none reported}" | sed -E 's/cov: ([0-9]+) ft: ([0-9]+)/\1 edges, \2 features/')"
   if [ "$rc" -ne 0 ] || grep -qE 'ERROR: libFuzzer|ERROR: AddressSanitizer|check failed|runtime error' \
        "$work/logs/$t"/*.log; then
