@@ -24,7 +24,7 @@ seconds=${1:-60}
 workers=${FUZZ_WORKERS:-1}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target fuzz_all >"$build/fuzz-build.log" 2>&1 || {
+cmake --build "$build" --parallel 8 --target fuzz_all >"$build/fuzz-build.log" 2>&1 || {
   tail -n 40 "$build/fuzz-build.log" >&2
   exit 1
 }
