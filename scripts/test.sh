@@ -21,7 +21,8 @@ for preset in release sanitize; do
     exit 1
   fi
   echo "built in $((SECONDS - began)) s"
-  ctest --preset "$preset"
+  # One line per test: its result (the "Start" line that parallel runs print first is dropped).
+  ctest --preset "$preset" | grep -v '^ *Start  *[0-9]*: '
 done
 echo "=== fuzz"
 ./scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
