@@ -3,14 +3,20 @@
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
+# What each is for: the build (cmake, ninja, g++ for release and debug, clang with its runtime
+# for the sanitizer and fuzz builds), the layout check, Qt for the window, the test and benchmark
+# libraries, the 65C02 assembler for our ROM sets, the X tests' server, key sender and window
+# manager, the memory checker of the headless demo run, the symbolizer that puts file and line into
+# sanitizer reports, and git to get and check the code.
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format
+  cmake ninja-build g++ clang libclang-rt-14-dev llvm-14 clang-format
   qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev
   cc65
-  xvfb xauth xdotool x11-apps imagemagick
-  openbox libxcb1-dev  # the desktop test: a window manager, and the test's own X connection
+  xvfb xauth xdotool openbox
+  libxcb1-dev libx11-dev  # the desktop test's own X connection; the window's key repeat on X
   valgrind
+  git
 )
 
 missing=()

@@ -2,15 +2,28 @@
 # Installs what is missing, checks the C++ layout (scripts/format.sh --check), then builds and runs
 # every test: the whole suite in the release and in the sanitizer (AddressSanitizer + UBSan)
 # configuration, then a bounded fuzz run of every fuzz target (FUZZ_SECONDS each, default 60).
+# Build output goes to build/<preset>/build.log and is shown only when the build fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/format.sh --check
+
+start=$SECONDS
 for preset in release sanitize; do
-  echo "=== $preset ==="
+  echo "=== $preset"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
+  rm -rf "build/$preset/tmp"  # the tests' temporary folders (tests/support/TempFolder.h)
+  log="build/$preset/build.log"
+  began=$SECONDS
+  if ! cmake --build --preset "$preset" >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "test.sh: the $preset build failed; the whole output is in $log" >&2
+    exit 1
+  fi
+  echo "built in $((SECONDS - began)) s"
+  # One line per test: its result (the "Start" line that parallel runs print first is dropped).
+  ctest --preset "$preset" | grep -v '^ *Start  *[0-9]*: '
 done
-echo "=== fuzz ==="
+echo "=== fuzz"
 ./scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+echo "=== everything passed in $((SECONDS - start)) s"

@@ -2,6 +2,7 @@
 // which straight to the array, and what happens when pc leaves the array.
 #include <random>
 
+#include "CaseName.h"
 #include "CpuRig.h"
 
 namespace m6502::test {
@@ -58,7 +59,8 @@ TEST_P(EffectiveAddress, FollowsTheModesWrapRule) {
   EXPECT_EQ(t.code[0] == 0x6C || t.code[0] == 0x7C ? m.cpu.pc : m.cpu.ea, t.ea);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, EffectiveAddress, testing::ValuesIn(kEaCases));
+INSTANTIATE_TEST_SUITE_P(Modes, EffectiveAddress, testing::ValuesIn(kEaCases),
+                         vorlix::test::CaseNameOf());
 
 TEST(EffectiveAddress, IndexedStoreLandsAboveTheSixteenBitSpace) {
   FlatRig m;
@@ -138,7 +140,7 @@ TEST_P(BusPath, GoesThroughTheHandlersOnlyWhereItShould) {
   EXPECT_EQ(m.bus->writes(), t.writes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Accesses, BusPath, testing::ValuesIn(kPaths));
+INSTANTIATE_TEST_SUITE_P(Accesses, BusPath, testing::ValuesIn(kPaths), vorlix::test::CaseNameOf());
 
 // Straight accesses see the array itself, where the bus would mirror: fetch, operand bytes,
 // pointers and pulls above 0x7FFF read the upper part of the array.

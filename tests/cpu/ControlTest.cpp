@@ -1,5 +1,6 @@
 // Flow of control and the processor's own state: the stack, reset, interrupt entry, BRK/RTI,
 // JSR/RTS, branches and jumps, the periodic interrupt check and the extra cycles.
+#include "CaseName.h"
 #include "CpuRig.h"
 
 namespace m6502::test {
@@ -314,7 +315,8 @@ TEST_P(PeriodicInterrupt, IsCheckedAfterTheInstruction) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(At8000Cycles, PeriodicInterrupt, testing::ValuesIn(kIrqCases));
+INSTANTIATE_TEST_SUITE_P(At8000Cycles, PeriodicInterrupt, testing::ValuesIn(kIrqCases),
+                         vorlix::test::CaseNameOf());
 
 TEST(PeriodicInterruptDropped, IsNotHeldPendingAndTheNextComesAfterAnother8000) {
   FlatRig m;

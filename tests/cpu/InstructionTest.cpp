@@ -1,8 +1,8 @@
 // The flag rules of each instruction family, this board's decimal correction included, and the
 // bus path of INC and DEC.
-#include <cctype>
 #include <string>
 
+#include "CaseName.h"
 #include "CpuRig.h"
 
 namespace m6502::test {
@@ -99,12 +99,7 @@ TEST_P(FlagRules, GiveTheResultFlagsAndCycles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FlagRules, testing::ValuesIn(kFlagCases),
-                         [](const testing::TestParamInfo<FlagCase>& param) {
-                           std::string name;
-                           for (const char* s = param.param.what; *s; ++s)
-                             if (std::isalnum(static_cast<unsigned char>(*s))) name += *s;
-                           return name;
-                         });
+                         vorlix::test::CaseNameOf());
 
 // --- INC and DEC ---------------------------------------------------------------------------------
 // Whether INC and DEC may change a byte is the bus's answer; the board's, for its program ROM, is

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CaseName.h"
 #include "gfx.h"
 #include "vorlix.h"
 
@@ -104,6 +105,7 @@ TEST(GfxDrawing, ShowsOnScreenAsDrawn) {
 }
 
 struct Malformed {
+  const char* what;
   const char* text;
   const char* error;
 };
@@ -125,29 +127,37 @@ const std::string kRows7 = "........\n........\n........\n........\n........\n..
 INSTANTIATE_TEST_SUITE_P(
     Cases, GfxMalformed,
     ::testing::Values(
-        Malformed{"\n# fine so far\nsprit 0\n",
+        Malformed{"MisspelledKeyword", "\n# fine so far\nsprit 0\n",
                   "art.gfx:12: expected 'tile <n> [name]' or 'sprite <n> [name]', found 'sprit'"},
-        Malformed{"tile\n", "art.gfx:10: expected 'tile <n> [name]'"},
-        Malformed{"tile 1 a b\n", "art.gfx:10: expected 'tile <n> [name]'"},
-        Malformed{"tile 256\n", "art.gfx:10: tile number '256' is not 0 to 255"},
-        Malformed{"tile x1\n", "art.gfx:10: tile number 'x1' is not 0 to 255"},
-        Malformed{"sprite 3\n",
+        Malformed{"TileWithoutNumber", "tile\n", "art.gfx:10: expected 'tile <n> [name]'"},
+        Malformed{"TileWithTwoNames", "tile 1 a b\n", "art.gfx:10: expected 'tile <n> [name]'"},
+        Malformed{"TileNumberTooLarge", "tile 256\n",
+                  "art.gfx:10: tile number '256' is not 0 to 255"},
+        Malformed{"TileNumberNotANumber", "tile x1\n",
+                  "art.gfx:10: tile number 'x1' is not 0 to 255"},
+        Malformed{"SpriteAtAnOddTile", "sprite 3\n",
                   "art.gfx:10: sprite 3: a sprite starts at an even tile in 0 to 62 or 128 to 190"},
         Malformed{
-            "sprite 64\n",
+            "SpriteInTheWrongBank", "sprite 64\n",
             "art.gfx:10: sprite 64: a sprite starts at an even tile in 0 to 62 or 128 to 190"},
-        Malformed{"tile 0x40\n", "art.gfx:10: tile 64 is already drawn at art.gfx:1"},
-        Malformed{"tile 70 first\n", "art.gfx:10: name 'first' is already used"},
-        Malformed{"tile 70 2nd\n", "art.gfx:10: name '2nd' is not an identifier"},
-        Malformed{"tile 70\n........\n.......\n", "art.gfx:12: row 1 has 7 pixels, 8 expected"},
-        Malformed{"sprite 0\n................\n........\n",
+        Malformed{"TileDrawnTwice", "tile 0x40\n",
+                  "art.gfx:10: tile 64 is already drawn at art.gfx:1"},
+        Malformed{"NameUsedTwice", "tile 70 first\n", "art.gfx:10: name 'first' is already used"},
+        Malformed{"NameNotAnIdentifier", "tile 70 2nd\n",
+                  "art.gfx:10: name '2nd' is not an identifier"},
+        Malformed{"TileRowTooShort", "tile 70\n........\n.......\n",
+                  "art.gfx:12: row 1 has 7 pixels, 8 expected"},
+        Malformed{"SpriteRowTooShort", "sprite 0\n................\n........\n",
                   "art.gfx:12: row 1 has 8 pixels, 16 expected"},
-        Malformed{"tile 70\n...4....\n",
+        Malformed{"PixelNotAColour", "tile 70\n...4....\n",
                   "art.gfx:11: pixel '4' in row 0 is not '.', '0', '1', '2' or '3'"},
-        Malformed{"tile 70\n........ x\n", "art.gfx:11: unexpected text after the pixels of row 0"},
-        Malformed{"tile 70\n........\n\n", "art.gfx:12: row 1 has 0 pixels, 8 expected"},
-        Malformed{"tile 70\n........\n........\n",
-                  "art.gfx:12: drawing of tile 70 ends after 2 of 8 rows"}));
+        Malformed{"TextAfterARow", "tile 70\n........ x\n",
+                  "art.gfx:11: unexpected text after the pixels of row 0"},
+        Malformed{"EmptyRow", "tile 70\n........\n\n",
+                  "art.gfx:12: row 1 has 0 pixels, 8 expected"},
+        Malformed{"DrawingEndsEarly", "tile 70\n........\n........\n",
+                  "art.gfx:12: drawing of tile 70 ends after 2 of 8 rows"}),
+    vorlix::test::CaseNameOf());
 
 TEST(GfxDrawing, AcceptsCommentsAndBothZeroes) {
   gfx::Sheet sheet;

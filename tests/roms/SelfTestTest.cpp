@@ -2,6 +2,7 @@
 // one rule broken it names the check that catches that rule.
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "RomRun.h"
 
 namespace vorlix::test {
@@ -98,6 +99,7 @@ struct BrokenBus {
 static_assert(m6502::Bus<BrokenBus>);
 
 struct BrokenCase {
+  const char* what;
   Broken rule;
   const char* failure;
 };
@@ -112,13 +114,15 @@ TEST_P(SelfTestOnBrokenBoard, NamesTheCheckThatCatchesIt) {
   EXPECT_EQ(runSelfTest(cpu, machine->board, labels["finished"]), GetParam().failure);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, SelfTestOnBrokenBoard,
-                         ::testing::Values(BrokenCase{Broken::romWrite, "ROM WRITE"},
-                                           BrokenCase{Broken::readMirror, "READ MIRROR"},
-                                           BrokenCase{Broken::counterWrite, "COUNTER CLEAR"},
-                                           BrokenCase{Broken::counterRead, "COUNTER CLEAR"},
-                                           BrokenCase{Broken::fixedRandom, "RANDOM BLOCKS"},
-                                           BrokenCase{Broken::frameSignal, "INPUT PORTS"}));
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SelfTestOnBrokenBoard,
+    ::testing::Values(BrokenCase{"RomWritable", Broken::romWrite, "ROM WRITE"},
+                      BrokenCase{"NoReadMirror", Broken::readMirror, "READ MIRROR"},
+                      BrokenCase{"CounterWriteKeepsCount", Broken::counterWrite, "COUNTER CLEAR"},
+                      BrokenCase{"CounterReadKeepsCount", Broken::counterRead, "COUNTER CLEAR"},
+                      BrokenCase{"RandomAtTheFixedByte", Broken::fixedRandom, "RANDOM BLOCKS"},
+                      BrokenCase{"PortLowBitsLost", Broken::frameSignal, "INPUT PORTS"}),
+    CaseNameOf());
 
 }  // namespace
 }  // namespace vorlix::test

@@ -6,29 +6,34 @@
 
 #include "ByteReader.h"
 #include "Describe.h"
-#include "FlatBus.h"
 #include "m6502.h"
 
 namespace vorlix::fuzz {
 
 namespace {
 
-// Flat memory that also fails on any bus address outside the address space. The array itself
-// would not notice: an index just past it still lands inside the bus object.
-struct CheckedBus : m6502::FlatBus {
+// Flat memory that also fails on any bus address outside the address space. The array is an
+// allocation of its own, so that a straight access the core forms past either end of it lands in
+// the address sanitizer's red zone instead of in a neighbouring field.
+struct CheckedBus {
+  explicit CheckedBus(m6502::Memory& array) : memory(array) {}
+
+  m6502::Memory& memory;
   std::optional<std::string> failure;
 
-  std::uint8_t boardRead(std::int32_t address, m6502::CpuState& cpu) {
+  std::uint8_t boardRead(std::int32_t address, m6502::CpuState&) {
     if (!inside(address, "read")) return 0;
-    return FlatBus::boardRead(address, cpu);
+    return memory[static_cast<std::size_t>(address)];
   }
-  void write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState& cpu) {
-    if (inside(address, "write")) FlatBus::write6502(address, byte, cpu);
+  void write6502(std::int32_t address, std::uint8_t byte, m6502::CpuState&) {
+    if (inside(address, "write")) memory[static_cast<std::size_t>(address)] = byte;
   }
+  bool writeProtected(std::int32_t) const { return false; }
 
  private:
   bool inside(std::int32_t address, const char* what) {
-    if (address >= 0 && address < m6502::kMemorySize) return true;
+    if (address >= 0 && address < m6502::kMemorySize) [[likely]]
+      return true;
     if (!failure) failure = describe("bus ", what, " at ", address);
     return false;
   }
@@ -45,7 +50,10 @@ auto fields(const m6502::CpuState& c) {
 
 std::optional<std::string> runCpuInput(std::span<const std::uint8_t> data) {
   ByteReader in(data);
-  auto bus = std::make_unique<CheckedBus>();
+  // One array for the whole process, every byte of it rewritten below: a fresh one per input
+  // cost a quarter of the run in page faults.
+  static const auto storage = std::make_unique<m6502::Memory>();
+  auto bus = std::make_unique<CheckedBus>(*storage);
   auto cpu = std::make_unique<m6502::Cpu6502<CheckedBus>>(*bus);
   cpu->init6502(0);
   cpu->a = in.u8();
@@ -55,25 +63,27 @@ std::optional<std::string> runCpuInput(std::span<const std::uint8_t> data) {
   cpu->p = in.u8();
   cpu->pc = static_cast<std::int32_t>(in.u24() % m6502::kMemorySize);
   cpu->cycleCount = in.u16() % m6502::kInterruptThreshold;
-  // The rest is the memory from address 0 on; the guard bytes after the address space stay 0.
+  // The rest is the memory from address 0 on; the guard bytes after the address space are 0.
   in.fill(std::span<std::uint8_t>(bus->memory).first(m6502::kMemorySize));
+  bus->memory[m6502::kMemorySize] = bus->memory[m6502::kMemorySize + 1] = 0;
 
   // The same start run again in batches of run6502 must end in the same state.
-  auto batchBus = std::make_unique<CheckedBus>();
-  batchBus->memory = bus->memory;
+  static const auto batchStorage = std::make_unique<m6502::Memory>();
+  *batchStorage = *storage;
+  auto batchBus = std::make_unique<CheckedBus>(*batchStorage);
   auto batched = std::make_unique<m6502::Cpu6502<CheckedBus>>(*batchBus);
   batched->init6502(0);
   static_cast<m6502::CpuState&>(*batched) = *cpu;
 
+  // The checks run after every step; their message is built only once one fails.
   for (int step = 0; step < kCpuSteps; ++step) {
     cpu->step6502();
-    const std::string when = describe(" in step ", step);
-    if (bus->failure) return describe(*bus->failure, when);
+    if (bus->failure) return describe(*bus->failure, " in step ", step);
     if (bus->memory[m6502::kMemorySize] != 0 || bus->memory[m6502::kMemorySize + 1] != 0) {
-      return describe("guard bytes written", when);
+      return describe("guard bytes written in step ", step);
     }
     if (cpu->cycleCount < 0 || cpu->cycleCount >= m6502::kInterruptThreshold) {
-      return describe("cycleCount ", cpu->cycleCount, when);
+      return describe("cycleCount ", cpu->cycleCount, " in step ", step);
     }
   }
 

@@ -11,7 +11,10 @@
 
 namespace vorlix::fuzz {
 
-inline constexpr int kCpuSteps = 20000;  // the step budget of one input
+// The step budget of one input: half a frame's worth. The input sets every register and byte, so
+// any state is a short run away; a budget ten times larger found no more coverage and ran a tenth
+// as many inputs.
+inline constexpr int kCpuSteps = 2000;
 
 // Runs the input; returns a description of the first broken check, or nothing.
 std::optional<std::string> runCpuInput(std::span<const std::uint8_t> data);

@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <memory>
+#include <optional>
 
 #include "ByteReader.h"
 #include "Describe.h"
@@ -16,22 +17,37 @@ std::string at(int x, int y) {
   return describe("(", x, ", ", y, ")");
 }
 
+// Index of a pixel in the checking surface's arrays: by column, as frameBuffer is laid out, so
+// that the per-render check walks all of them in order.
+std::size_t cell(int x, int y) {
+  return static_cast<std::size_t>(x * kScreenHeight + y);
+}
+
 // An image surface that also notes which pixels one render plots, and fails on a plot off the
 // picture or a pixel plotted twice in the same render. It keeps a plain copy of the picture for
 // the per-render checks; the image surface itself is compared once, at the end of a run.
 class CheckingSurface final : public PictureSurface {
  public:
   ImageSurface image;
-  std::array<std::uint32_t, kPixels> picture{};  // row-major, as plotted
+  std::array<std::uint32_t, kPixels> picture{};  // by column, as plotted
   std::bitset<kPixels> plotted;
   std::optional<std::string> failure;
+
+  // Back to the state of a new surface: black, nothing plotted, nothing counted.
+  void restart() {
+    image.clearToBlack();
+    image.resetCounters();
+    picture.fill(0);
+    plotted.reset();
+    failure.reset();
+  }
 
   void plot(int x, int y, std::uint32_t colour) override {
     if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
       fail(describe("plot off the picture at ", at(x, y)));
       return;
     }
-    const auto i = static_cast<std::size_t>(y * kScreenWidth + x);
+    const std::size_t i = cell(x, y);
     if (plotted[i]) fail(describe("pixel ", at(x, y), " plotted twice in one render"));
     plotted.set(i);
     picture[i] = colour;
@@ -62,7 +78,7 @@ std::optional<std::string> checkRender(const Board& board, const FramePlane& bef
       if (index >= board.palette.size()) {
         return describe("colour index ", index, " at ", at(x, y));
       }
-      const auto i = static_cast<std::size_t>(y * kScreenWidth + x);
+      const std::size_t i = cell(x, y);
       const bool changed = index != old[y];
       if (changed != surface.plotted[i]) {
         return describe(changed ? "changed pixel not plotted" : "unchanged pixel plotted", " at ",
@@ -78,10 +94,9 @@ std::optional<std::string> checkRender(const Board& board, const FramePlane& bef
 
 // The image surface holds what was plotted on it.
 std::optional<std::string> checkImage(const CheckingSurface& surface) {
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
-      if (surface.image.pixel(x, y) !=
-          surface.picture[static_cast<std::size_t>(y * kScreenWidth + x)]) {
+  for (int x = 0; x < kScreenWidth; ++x) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      if (surface.image.pixel(x, y) != surface.picture[cell(x, y)]) {
         return describe("image surface differs from what was plotted at ", at(x, y));
       }
     }
@@ -116,7 +131,7 @@ void apply(const ScriptEvent& event, Machine& machine, PictureSurface& surface) 
 MachineInput decodeMachineInput(std::span<const std::uint8_t> data) {
   ByteReader in(data);
   MachineInput input;
-  input.frames = 1 + in.u16() % kMaxFrames;
+  input.frames = 1 + in.u16() % kMaxInputFrames;
   input.seed = in.u64();
   input.setRegisters = (in.u8() & 1) != 0;
   input.a = in.u8();
@@ -187,7 +202,16 @@ std::optional<std::string> runMachineInput(std::span<const std::uint8_t> data) {
 }
 
 std::optional<std::string> runMachine(const MachineInput& input) {
-  auto machine = std::make_unique<Machine>();
+  // A new machine and a restarted surface for every run, in storage kept for the whole process:
+  // fresh allocations of their size cost a fifth of a fuzz run in page faults.
+  static std::optional<Machine> storage;
+  static CheckingSurface checking;
+  static FramePlane plane;
+  storage.emplace();
+  checking.restart();
+  Machine* const machine = &*storage;
+  CheckingSurface* const surface = &checking;
+  FramePlane* const before = &plane;
   if (const StartupReport report = machine->initMachine(input.roms.images()); !report.ok()) {
     return describe("start-up from complete images failed: ", report.message());
   }
@@ -204,8 +228,6 @@ std::optional<std::string> runMachine(const MachineInput& input) {
     cpu.cycleCount = input.cycleCount;
   }
 
-  auto surface = std::make_unique<CheckingSurface>();
-  auto before = std::make_unique<FramePlane>();
   std::size_t next = 0;
   int eventFrame = input.script.empty() ? 0 : input.script[0].frameDelta;
   for (int frame = 0; frame < input.frames; ++frame) {

@@ -16,7 +16,11 @@
 
 namespace vorlix::fuzz {
 
-inline constexpr int kMaxFrames = 300;  // the frame budget of one input: no run can hang
+// The frame budget of a fuzz input: a handful, so that the fuzzer tries hundreds of inputs a second
+// (states that take longer to reach come from the seeds, which start programs that already run).
+inline constexpr int kMaxInputFrames = 4;
+// How long a run that a test builds lasts unless it says otherwise.
+inline constexpr int kDefaultFrames = 300;
 
 enum class Action : std::uint8_t {
   keyDown,     // keyState[arg] = 1
@@ -36,9 +40,9 @@ struct ScriptEvent {
 // What an input decodes into. Its byte layout (see encodeMachineInput) puts the short fields
 // first, so that small inputs still vary the script and the registers.
 struct MachineInput {
-  int frames = kMaxFrames;    // 1 to kMaxFrames
-  std::uint64_t seed = 0;     // the board's pseudo-random generator
-  bool setRegisters = false;  // false: start from the reset vector as the machine does
+  int frames = kDefaultFrames;  // decoded inputs: 1 to kMaxInputFrames
+  std::uint64_t seed = 0;       // the board's pseudo-random generator
+  bool setRegisters = false;    // false: start from the reset vector as the machine does
   std::uint8_t a = 0, x = 0, y = 0, sp = 0, p = 0;
   std::int32_t pc = 0;              // 0 to 131744
   std::int32_t cycleCount = 0;      // 0 to 7999
