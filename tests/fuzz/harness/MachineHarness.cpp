@@ -1,6 +1,7 @@
 #include "MachineHarness.h"
 
-#include <bitset>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -23,14 +24,42 @@ std::size_t cell(int x, int y) {
   return static_cast<std::size_t>(x * kScreenHeight + y);
 }
 
+// A set of pixels, one bit each, by column: the bits of column x are word x of `columns`, so
+// that a column with none set is found with one test.
+struct PixelSet {
+  static constexpr int kWords = kScreenHeight / 64;
+  std::array<std::array<std::uint64_t, kWords>, kScreenWidth> columns{};
+
+  bool test(int x, int y) const {
+    return (columns[static_cast<std::size_t>(x)][static_cast<std::size_t>(y / 64)] >> (y % 64) &
+            1) != 0;
+  }
+  void set(int x, int y) {
+    columns[static_cast<std::size_t>(x)][static_cast<std::size_t>(y / 64)] |= std::uint64_t{1}
+                                                                              << (y % 64);
+  }
+  bool columnEmpty(int x) const {
+    const auto& words = columns[static_cast<std::size_t>(x)];
+    return std::all_of(words.begin(), words.end(), [](std::uint64_t w) { return w == 0; });
+  }
+  bool any() const {
+    for (int x = 0; x < kScreenWidth; ++x)
+      if (!columnEmpty(x)) return true;
+    return false;
+  }
+  void reset() { columns = {}; }
+};
+
 // An image surface that also notes which pixels one render plots, and fails on a plot off the
 // picture or a pixel plotted twice in the same render. It keeps a plain copy of the picture for
-// the per-render checks; the image surface itself is compared once, at the end of a run.
+// the per-render checks; the image surface itself is compared once, at the end of a run, where
+// anything was ever plotted (elsewhere both have only ever been cleared to black).
 class CheckingSurface final : public PictureSurface {
  public:
   ImageSurface image;
   std::array<std::uint32_t, kPixels> picture{};  // by column, as plotted
-  std::bitset<kPixels> plotted;
+  PixelSet plotted;                              // in the current render
+  std::array<bool, kScreenWidth> columnEverPlotted{};
   std::optional<std::string> failure;
 
   // Back to the state of a new surface: black, nothing plotted, nothing counted.
@@ -39,6 +68,7 @@ class CheckingSurface final : public PictureSurface {
     image.resetCounters();
     picture.fill(0);
     plotted.reset();
+    columnEverPlotted.fill(false);
     failure.reset();
   }
 
@@ -47,10 +77,10 @@ class CheckingSurface final : public PictureSurface {
       fail(describe("plot off the picture at ", at(x, y)));
       return;
     }
-    const std::size_t i = cell(x, y);
-    if (plotted[i]) fail(describe("pixel ", at(x, y), " plotted twice in one render"));
-    plotted.set(i);
-    picture[i] = colour;
+    if (plotted.test(x, y)) fail(describe("pixel ", at(x, y), " plotted twice in one render"));
+    plotted.set(x, y);
+    columnEverPlotted[static_cast<std::size_t>(x)] = true;
+    picture[cell(x, y)] = colour;
     image.plot(x, y, colour);
   }
   void refresh() override { image.refresh(); }
@@ -66,13 +96,16 @@ class CheckingSurface final : public PictureSurface {
 };
 
 // After a render: the plotted pixels are exactly those whose colour index changed, every index
-// has a palette entry, and the picture shows plane 1 in the palette's colours. Raw pointers keep
-// this loop free of per-subscript checks.
+// has a palette entry, and the picture shows plane 1 in the palette's colours. A column in which
+// nothing changed and nothing was plotted is as the previous check left it (a run starts, and a
+// Reset leaves, picture and plane 1 all zero, and palette entry 0 is black), so it is passed over.
+// Raw pointers keep this loop free of per-subscript checks.
 std::optional<std::string> checkRender(const Board& board, const FramePlane& before,
                                        const CheckingSurface& surface) {
   for (int x = 0; x < kScreenWidth; ++x) {
     const std::uint8_t* shown = board.frameBuffer[1][static_cast<std::size_t>(x)].data();
     const std::uint8_t* old = before[static_cast<std::size_t>(x)].data();
+    if (surface.plotted.columnEmpty(x) && std::memcmp(shown, old, kScreenHeight) == 0) continue;
     for (int y = 0; y < kScreenHeight; ++y) {
       const std::uint8_t index = shown[y];
       if (index >= board.palette.size()) {
@@ -80,7 +113,7 @@ std::optional<std::string> checkRender(const Board& board, const FramePlane& bef
       }
       const std::size_t i = cell(x, y);
       const bool changed = index != old[y];
-      if (changed != surface.plotted[i]) {
+      if (changed != surface.plotted.test(x, y)) {
         return describe(changed ? "changed pixel not plotted" : "unchanged pixel plotted", " at ",
                         at(x, y));
       }
@@ -95,6 +128,7 @@ std::optional<std::string> checkRender(const Board& board, const FramePlane& bef
 // The image surface holds what was plotted on it.
 std::optional<std::string> checkImage(const CheckingSurface& surface) {
   for (int x = 0; x < kScreenWidth; ++x) {
+    if (!surface.columnEverPlotted[static_cast<std::size_t>(x)]) continue;
     for (int y = 0; y < kScreenHeight; ++y) {
       if (surface.image.pixel(x, y) != surface.picture[cell(x, y)]) {
         return describe("image surface differs from what was plotted at ", at(x, y));
@@ -235,7 +269,7 @@ std::optional<std::string> runMachine(const MachineInput& input) {
       apply(input.script[next], *machine, *surface);
       if (++next < input.script.size()) eventFrame += input.script[next].frameDelta;
     }
-    const std::string when = describe(" in frame ", frame);
+    const auto when = [frame] { return describe(" in frame ", frame); };
     const std::int64_t count = machine->frameCount;
     const bool renders = count % machine->frameSkip == 0;
     const std::int64_t refreshes = surface->image.refreshCount();
@@ -244,17 +278,17 @@ std::optional<std::string> runMachine(const MachineInput& input) {
 
     machine->runFrame(*surface);
 
-    if (surface->failure) return describe(*surface->failure, when);
-    if (machine->frameCount != count + 1) return describe("frameCount not advanced by one", when);
+    if (surface->failure) return describe(*surface->failure, when());
+    if (machine->frameCount != count + 1) return describe("frameCount not advanced by one", when());
     if (machine->board.memory[kPortIn0] != kFrameEnd)
-      return describe("the frame signal not reset after the frame", when);
+      return describe("the frame signal not reset after the frame", when());
     if (surface->image.refreshCount() != refreshes + (renders ? 1 : 0)) {
-      return describe(renders ? "render skipped" : "render out of turn", when);
+      return describe(renders ? "render skipped" : "render out of turn", when());
     }
-    if (!renders && surface->plotted.any()) return describe("plot outside a render", when);
+    if (!renders && surface->plotted.any()) return describe("plot outside a render", when());
     if (renders) {
       if (auto failure = checkRender(machine->board, *before, *surface))
-        return describe(*failure, when);
+        return describe(*failure, when());
     }
   }
   return checkImage(*surface);
