@@ -32,14 +32,12 @@ inline constexpr std::int32_t kRandomBLast = 0x0808;   // the last is also the f
 inline constexpr std::int32_t kRandomBFixed = 0x0808;  // reads kRandomBFixedByte
 inline constexpr std::uint8_t kRandomBFixedByte = 0x00;
 
-// --- Counter-clearing addresses: cycleCount = 0
-// ----------------------------------------------------
+// --- Counter-clearing addresses: cycleCount = 0 --------------------------------------------------
 
 inline constexpr std::int32_t kClearCountWrite = 0x2600;  // by a write, which is then stored
 inline constexpr std::int32_t kClearCountRead = 0x2680;   // by a read, which gives 0x00
 
-// --- Video memory, read straight from the array by the renderer
-// ------------------------------------
+// --- Video memory, read straight from the array by the renderer ----------------------------------
 
 inline constexpr std::int32_t kPlayfield = 0x1000;  // a run of 32 codes per column, bottom first
 inline constexpr int kPlayfieldColumns = 30;
@@ -63,8 +61,7 @@ inline constexpr std::int32_t kInterruptVector = 0x7FFE;
 inline constexpr std::int32_t kMirror = 0x8000;
 inline constexpr std::int32_t kMirrorMask = 0x7FFF;
 
-// --- Keys
-// ------------------------------------------------------------------------------------------
+// --- Keys ----------------------------------------------------------------------------------------
 
 // keyState indices (the host's virtual-key codes) that the board reads.
 inline constexpr std::uint8_t kKeyCtrl = 17;  // fire
