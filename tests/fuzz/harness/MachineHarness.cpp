@@ -64,7 +64,7 @@ class CheckingSurface final : public PictureSurface {
 
   // Back to the state of a new surface: black, nothing plotted, nothing counted.
   void restart() {
-    image.clearToBlack();
+    if (image.plotCount() > 0) image.clearToBlack();  // else it is black still
     image.resetCounters();
     picture.fill(0);
     plotted.reset();
