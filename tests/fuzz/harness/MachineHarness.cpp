@@ -24,31 +24,26 @@ std::size_t cell(int x, int y) {
   return static_cast<std::size_t>(x * kScreenHeight + y);
 }
 
-// A set of pixels, one bit each, by column: the bits of column x are word x of `columns`, so
-// that a column with none set is found with one test.
+// A set of pixels, one bit each, by column: column x is words kWords * x on, so that a column with
+// none set is found with a few tests. Raw pointers keep the per-pixel calls free of subscript
+// checks.
 struct PixelSet {
   static constexpr int kWords = kScreenHeight / 64;
-  std::array<std::array<std::uint64_t, kWords>, kScreenWidth> columns{};
+  std::array<std::uint64_t, std::size_t{kScreenWidth} * kWords> words{};
 
-  bool test(int x, int y) const {
-    return (columns[static_cast<std::size_t>(x)][static_cast<std::size_t>(y / 64)] >> (y % 64) &
-            1) != 0;
-  }
-  void set(int x, int y) {
-    columns[static_cast<std::size_t>(x)][static_cast<std::size_t>(y / 64)] |= std::uint64_t{1}
-                                                                              << (y % 64);
-  }
+  const std::uint64_t* column(int x) const { return words.data() + kWords * x; }
+  bool test(int x, int y) const { return (column(x)[y / 64] >> (y % 64) & 1) != 0; }
+  void set(int x, int y) { words.data()[kWords * x + y / 64] |= std::uint64_t{1} << (y % 64); }
   bool columnEmpty(int x) const {
-    const auto& words = columns[static_cast<std::size_t>(x)];
-    return std::all_of(words.begin(), words.end(), [](std::uint64_t w) { return w == 0; });
+    const std::uint64_t* w = column(x);
+    return (w[0] | w[1] | w[2] | w[3]) == 0;
   }
   bool any() const {
-    for (int x = 0; x < kScreenWidth; ++x)
-      if (!columnEmpty(x)) return true;
-    return false;
+    return std::any_of(words.begin(), words.end(), [](std::uint64_t w) { return w != 0; });
   }
-  void reset() { columns = {}; }
+  void reset() { words.fill(0); }
 };
+static_assert(PixelSet::kWords == 4);
 
 // An image surface that also notes which pixels one render plots, and fails on a plot off the
 // picture or a pixel plotted twice in the same render. It keeps a plain copy of the picture for
@@ -64,9 +59,11 @@ class CheckingSurface final : public PictureSurface {
 
   // Back to the state of a new surface: black, nothing plotted, nothing counted.
   void restart() {
-    if (image.plotCount() > 0) image.clearToBlack();  // else it is black still
+    if (image.plotCount() > 0) {  // else both are black still
+      image.clearToBlack();
+      picture.fill(0);
+    }
     image.resetCounters();
-    picture.fill(0);
     plotted.reset();
     columnEverPlotted.fill(false);
     failure.reset();
@@ -80,7 +77,7 @@ class CheckingSurface final : public PictureSurface {
     if (plotted.test(x, y)) fail(describe("pixel ", at(x, y), " plotted twice in one render"));
     plotted.set(x, y);
     columnEverPlotted[static_cast<std::size_t>(x)] = true;
-    picture[cell(x, y)] = colour;
+    picture.data()[cell(x, y)] = colour;
     image.plot(x, y, colour);
   }
   void refresh() override { image.refresh(); }
