@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "WindowSystem.h"
 #include "frmVorlix.h"
 
 namespace {
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
   if (line.outcome != vorlix::CommandLine::Outcome::Start && !line.unknownOptions) {
     return finish(line);
   }
+  vorlix::chooseImageTransfer();
   QApplication app(argc, argv);
   if (line.unknownOptions) {
     line = vorlix::parseCommandLine(QCoreApplication::arguments());

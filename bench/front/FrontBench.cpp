@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "WindowSystem.h"
 #include "frmVorlix.h"
 
 namespace {
@@ -108,6 +109,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  vorlix::chooseImageTransfer();  // as the program does
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   const std::filesystem::path folder = std::filesystem::absolute(

@@ -24,9 +24,13 @@
 
 #include "KeyMap.h"
 #include "TempFolder.h"
+#include "WindowSystem.h"
 #include "frmVorlix.h"
 
 namespace {
+
+// Before QTEST_MAIN starts the application: the pictures travel to the server as in the program.
+[[maybe_unused]] const bool kImageTransferChosen = (vorlix::chooseImageTransfer(), true);
 
 constexpr double kWarmUpSeconds = 5.0;  // emulation before anything is counted
 constexpr double kCountSeconds = 4.0;   // caption changes are counted over this long

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "WindowHarness.h"
+#include "WindowSystem.h"
 
 using vorlix::test::Harness;
 
@@ -17,6 +18,8 @@ QString caption(const char* rate) {
   return QStringLiteral("Vor\u00B7lix - %1 FPS").arg(rate);
 }
 const QString kProduct = QStringLiteral("Vor\u00B7lix");
+// Before QTEST_MAIN starts the application: on an X server the pictures travel as in the program.
+[[maybe_unused]] const bool kImageTransferChosen = (vorlix::chooseImageTransfer(), true);
 
 }  // namespace
 
