@@ -30,11 +30,10 @@ class PictureBox : public QWidget, public PictureSurface {
   // was drawn, as the picture's back colour always has.
   void setBackColour(const QColor& colour);
 
-  // --- How the screen is shown
-  // -------------------------------------------------------------------- Zoom 1 shows the screen
-  // pixel for pixel at the widget's top left corner, the back colour beyond it. Zoom 2 to 4 scales
-  // it by that whole number, at most by as much as fits (but at least 1), centred, black around it;
-  // kZoomToFit takes the largest whole number that fits.
+  // --- How the screen is shown ------------------------------------------------------------------
+  // Zoom 1 shows the screen pixel for pixel at the widget's top left corner, the back colour
+  // beyond it. Zoom 2 to 4 scales it by that whole number, at most by as much as fits (but at
+  // least 1), centred, black around it; kZoomToFit takes the largest whole number that fits.
   static constexpr int kZoomToFit = 0;
   static constexpr int kMaxZoom = 4;
   void setZoom(int zoom);
