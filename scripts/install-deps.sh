@@ -7,7 +7,8 @@ set -euo pipefail
 # for the sanitizer and fuzz builds), the layout check, Qt for the window, the test and benchmark
 # libraries, the 65C02 assembler for our ROM sets, the X tests' server, key sender and window
 # manager, the memory checker of the headless demo run, the symbolizer that puts file and line into
-# sanitizer reports, and git to get and check the code.
+# sanitizer reports, gamepads (SDL2) and state-file compression (zstd), the checkers of the
+# installed desktop entry and metadata, and git to get and check the code.
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev llvm-14 clang-format
   qt6-base-dev libgl-dev
@@ -15,6 +16,8 @@ packages=(
   cc65
   xvfb xauth xdotool openbox
   libxcb1-dev libx11-dev  # the desktop test's own X connection; the window's key repeat on X
+  libsdl2-dev libzstd-dev
+  desktop-file-utils appstream
   valgrind
   git
 )
