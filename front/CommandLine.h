@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-namespace vorlix {
+#include "Version.h"
 
-inline constexpr char kVersion[] = "0.0.2";
+namespace vorlix {
 
 // What the window starts with.
 struct StartOptions {
