@@ -512,8 +512,13 @@ std::vector<std::uint8_t> saveState(const Machine& machine) {
   head.u8(static_cast<std::uint8_t>(program.size()));
   head.bytes({reinterpret_cast<const std::uint8_t*>(program.data()), program.size()});
   const std::size_t start = headSink.size();
-  const std::size_t packed = ZSTD_compress(file.data() + start, file.size() - start,
-                                           sections.data(), sections.size(), ZSTD_CLEVEL_DEFAULT);
+  // With zstd's checksum of the sections, so that a damaged byte is found when they unpack.
+  ZSTD_CCtx* const context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+  const std::size_t packed = ZSTD_compress2(context, file.data() + start, file.size() - start,
+                                            sections.data(), sections.size());
+  ZSTD_freeCCtx(context);
   if (ZSTD_isError(packed) != 0) return {};  // cannot happen with a buffer of the bound's size
   for (std::size_t i = 0; i < 4; ++i)
     file[lengthAt + i] = static_cast<std::uint8_t>(packed >> (8 * i));

@@ -84,7 +84,7 @@ BENCHMARK(RenderFullNothingPlotted)->Unit(benchmark::kMicrosecond);
 
 // Frames per second on the busy image (items per second = frames per second).
 void MachineFrames(benchmark::State& state) {
-  const test::RomSet rom = busyRom();
+  const test::RomSet rom = test::busyRom();
   auto machine = std::make_unique<Machine>();
   if (!machine->initMachine(rom.images()).ok()) {
     state.SkipWithError("busy image did not start");
