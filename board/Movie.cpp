@@ -240,7 +240,12 @@ MovieRead parseMovie(std::string_view text) {
     return more;
   };
 
-  if (!nextWords() || w[0] != kMagic) return fail(lines, "not a Vorlix movie");
+  if (!nextWords()) {
+    MovieRead read;
+    read.fault = "not a Vorlix movie: nothing in it";
+    return read;
+  }
+  if (w[0] != kMagic) return fail(lines, "not a Vorlix movie");
   int format = 0;
   if (w.size() != 2 || !number(w[1], format))
     return fail(lines, "no format after \"vorlix-movie\"");

@@ -85,13 +85,14 @@ void applyDelta(const std::uint8_t* delta, std::size_t length, std::uint8_t* sta
 }  // namespace
 
 RewindRing::RewindRing(std::size_t bytes, std::size_t maxStates)
-    : newest(kRawStateSize),
-      incoming(kRawStateSize),
-      encoded(kMaxDelta),
-      entries(std::max<std::size_t>(maxStates, 2) - 1) {
-  const std::size_t fixed =
-      newest.size() + incoming.size() + encoded.size() + entries.size() * sizeof(Entry);
-  store.resize(bytes > fixed ? bytes - fixed : 0);
+    : newest(kRawStateSize), incoming(kRawStateSize), encoded(kMaxDelta) {
+  // What the three state buffers leave goes to the deltas and their entries, an entry for every
+  // kSmallDelta bytes at most: no more entries than deltas of that size could fill.
+  constexpr std::size_t kSmallDelta = 64;
+  const std::size_t buffers = newest.size() + incoming.size() + encoded.size();
+  const std::size_t left = bytes > buffers ? bytes - buffers : 0;
+  entries.resize(std::min(maxStates > 0 ? maxStates - 1 : 0, left / (sizeof(Entry) + kSmallDelta)));
+  store.resize(left - entries.size() * sizeof(Entry));
 }
 
 void RewindRing::clear() {
@@ -149,6 +150,10 @@ void RewindRing::push(const Machine& machine) {
     return;
   }
   writeRawState(machine, std::span(incoming).first<kRawStateSize>());
+  if (entries.empty()) {  // room for the newest state only
+    std::swap(newest, incoming);
+    return;
+  }
   const std::size_t length =
       encodeDelta(incoming.data(), newest.data(), kRawStateSize, encoded.data());
   std::size_t offset = 0;

@@ -18,7 +18,8 @@ class RewindRing {
   static constexpr std::size_t kDefaultBytes = std::size_t{64} << 20;
   static constexpr std::size_t kDefaultStates = 5 * 60 * 60;  // five minutes at 60 frames a second
 
-  // Uses at most `bytes` in all (its buffers and the deltas) and keeps at most maxStates states.
+  // Uses at most `bytes` in all (but never less than its three state buffers), and keeps at most
+  // maxStates states.
   explicit RewindRing(std::size_t bytes = kDefaultBytes, std::size_t maxStates = kDefaultStates);
 
   // Records the machine's state as the newest: call it after every frame the machine runs, so
