@@ -86,9 +86,9 @@ struct ScriptRead {
 ScriptRead parseInputScript(std::string_view text);
 
 // Records a movie while the client runs the machine through it: every frame and every Reset of
-// the recording go through the recorder (a frame run or a state loaded past it would make the
-// movie diverge). Frame skip changes are noticed by themselves. Allocates nothing per frame for
-// the first hour.
+// the recording go through the recorder: a frame run past it, a state loaded or a step back of the
+// rewind ring would make the movie diverge, so a client ends the recording before any of them.
+// Frame skip changes are noticed by themselves. Allocates nothing per frame for the first hour.
 class MovieRecorder {
  public:
   static constexpr int kCheckEvery = 60;  // frames between two hashes of the state

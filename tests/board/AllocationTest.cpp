@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "BusyRom.h"
+#include "Movie.h"
+#include "Rewind.h"
 #include "RomSet.h"
 
 namespace {
@@ -47,6 +50,36 @@ TEST(Allocation, FramesRendersAndResetsAllocateNothing) {
   EXPECT_EQ(allocations, before);
   EXPECT_GT(surface.plotCount(), 0);
   EXPECT_GT(machine->board.memory[0x20], 0);  // the interrupt ran
+}
+
+// The rewind ring runs every frame, a recording and a playback too: their buffers are made
+// beforehand, and a frame through them allocates nothing.
+TEST(Allocation, RewindRecordingAndPlaybackAllocateNothingPerFrame) {
+  auto machine = startedMachine(busyRom());
+  ImageSurface surface;
+  machine->frameSkip = 1;
+  RewindRing ring;
+  MovieRecorder recorder = MovieRecorder::fromPowerOn(*machine, surface, 9, 5);
+
+  std::size_t before = allocations;
+  for (int frame = 0; frame < 60; ++frame) {
+    machine->board.keyState[kKeyLeft] = static_cast<std::uint8_t>(frame % 3 == 0);
+    if (frame == 30) recorder.reset(*machine, surface);
+    if (frame == 40) machine->frameSkip = 2;
+    recorder.runFrame(*machine, surface);
+    ring.push(*machine);
+  }
+  EXPECT_EQ(allocations, before);
+  MoviePlayer player(recorder.finish(*machine));
+  before = allocations;
+  for (int frame = 0; frame < 20; ++frame) ASSERT_TRUE(ring.stepBack(*machine, surface));
+  EXPECT_EQ(allocations, before);
+
+  ASSERT_EQ(player.begin(*machine, surface), std::nullopt);
+  before = allocations;
+  while (!player.finished()) player.runFrame(*machine, surface);
+  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(player.verdict(), "verified");
 }
 
 }  // namespace
