@@ -486,18 +486,8 @@ std::vector<std::uint32_t> thumbnail(const Board& board) {
   return picture;
 }
 
-std::vector<std::uint8_t> saveState(const Machine& machine) {
-  std::vector<std::uint8_t> sections(kRawStateSize + kSectionHead + kPictureSection);
-  writeRawState(machine, std::span(sections).first<kRawStateSize>());
-  BufferSink picture{std::span(sections).subspan(kRawStateSize)};
-  Writer out(picture);
-  out.section(kPictureTag, kPictureSection);
-  out.u16(static_cast<std::uint16_t>(kScreenWidth));
-  out.u16(static_cast<std::uint16_t>(kScreenHeight));
-  for (std::uint32_t colour : thumbnail(machine.board)) {
-    for (int shift : {0, 8, 16}) out.u8(static_cast<std::uint8_t>(colour >> shift));
-  }
-
+std::vector<std::uint8_t> stateFile(std::uint64_t romSetHash,
+                                    std::span<const std::uint8_t> sections) {
   const std::string_view program = kVersion;
   std::vector<std::uint8_t> file(kFixedHead + program.size() + ZSTD_compressBound(sections.size()));
   BufferSink headSink(file);
@@ -505,7 +495,7 @@ std::vector<std::uint8_t> saveState(const Machine& machine) {
   head.bytes({reinterpret_cast<const std::uint8_t*>(kMagic.data()), kMagic.size()});
   head.u16(kStateFormat);
   head.u16(kOldestStateFormat);
-  head.u64(machine.romSetHash());
+  head.u64(romSetHash);
   head.u32(static_cast<std::uint32_t>(sections.size()));
   const std::size_t lengthAt = headSink.size();
   head.u32(0);  // the compressed length, known below
@@ -520,10 +510,25 @@ std::vector<std::uint8_t> saveState(const Machine& machine) {
                                             sections.data(), sections.size());
   ZSTD_freeCCtx(context);
   if (ZSTD_isError(packed) != 0) return {};  // cannot happen with a buffer of the bound's size
-  for (std::size_t i = 0; i < 4; ++i)
+  for (std::size_t i = 0; i < 4; ++i) {
     file[lengthAt + i] = static_cast<std::uint8_t>(packed >> (8 * i));
+  }
   file.resize(start + packed);
   return file;
+}
+
+std::vector<std::uint8_t> saveState(const Machine& machine) {
+  std::vector<std::uint8_t> sections(kRawStateSize + kSectionHead + kPictureSection);
+  writeRawState(machine, std::span(sections).first<kRawStateSize>());
+  BufferSink picture{std::span(sections).subspan(kRawStateSize)};
+  Writer out(picture);
+  out.section(kPictureTag, kPictureSection);
+  out.u16(static_cast<std::uint16_t>(kScreenWidth));
+  out.u16(static_cast<std::uint16_t>(kScreenHeight));
+  for (std::uint32_t colour : thumbnail(machine.board)) {
+    for (int shift : {0, 8, 16}) out.u8(static_cast<std::uint8_t>(colour >> shift));
+  }
+  return stateFile(machine.romSetHash(), sections);
 }
 
 std::optional<std::string> loadState(Machine& machine, std::span<const std::uint8_t> file) {

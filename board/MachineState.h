@@ -66,6 +66,9 @@ inline constexpr std::size_t kMaxStateFile = 4 << 20;   // larger files are refu
 std::vector<std::uint32_t> thumbnail(const Board& board);
 
 std::vector<std::uint8_t> saveState(const Machine& machine);
+// The file around given sections: header, compression and checksum (saveState's, and tests').
+std::vector<std::uint8_t> stateFile(std::uint64_t romSetHash,
+                                    std::span<const std::uint8_t> sections);
 // Refuses a file of another ROM set, of a newer format, damaged or truncated, with the reason;
 // then the machine is untouched. After a load the surface still shows the old picture: redraw it
 // with board.redrawSurface.
