@@ -1,6 +1,10 @@
 // The rewind ring's deltas and their store.
 #include "Rewind.h"
 
+// zstd's contexts in buffers of the ring's own, which it never resizes nor allocates beside.
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -16,6 +20,9 @@ namespace {
 // so a delta is never much longer than a state.
 constexpr std::size_t kGap = 8;
 constexpr std::size_t kMaxDelta = kRawStateSize + 64;
+// Deltas this long or longer are compressed (level 1: a few microseconds for a typical frame's).
+constexpr std::size_t kPackFrom = 256;
+constexpr int kLevel = 1;
 
 std::size_t putCount(std::uint8_t* out, std::size_t n) {
   std::size_t used = 0;
@@ -85,11 +92,19 @@ void applyDelta(const std::uint8_t* delta, std::size_t length, std::uint8_t* sta
 }  // namespace
 
 RewindRing::RewindRing(std::size_t bytes, std::size_t maxStates)
-    : newest(kRawStateSize), incoming(kRawStateSize), encoded(kMaxDelta) {
-  // What the three state buffers leave goes to the deltas and their entries, an entry for every
-  // kSmallDelta bytes at most: no more entries than deltas of that size could fill.
+    : newest(kRawStateSize),
+      incoming(kRawStateSize),
+      encoded(kMaxDelta),
+      packed(ZSTD_compressBound(kMaxDelta)),
+      compressorSpace((ZSTD_estimateCCtxSize(kLevel) + 7) / 8),
+      decompressorSpace((ZSTD_estimateDCtxSize() + 7) / 8) {
+  compressor = ZSTD_initStaticCCtx(compressorSpace.data(), compressorSpace.size() * 8);
+  decompressor = ZSTD_initStaticDCtx(decompressorSpace.data(), decompressorSpace.size() * 8);
+  // What the buffers leave goes to the deltas and their entries, an entry for every kSmallDelta
+  // bytes at most: no more entries than deltas of that size could fill.
   constexpr std::size_t kSmallDelta = 64;
-  const std::size_t buffers = newest.size() + incoming.size() + encoded.size();
+  const std::size_t buffers = newest.size() + incoming.size() + encoded.size() + packed.size() +
+                              8 * (compressorSpace.size() + decompressorSpace.size());
   const std::size_t left = bytes > buffers ? bytes - buffers : 0;
   entries.resize(std::min(maxStates > 0 ? maxStates - 1 : 0, left / (sizeof(Entry) + kSmallDelta)));
   store.resize(left - entries.size() * sizeof(Entry));
@@ -108,7 +123,8 @@ std::size_t RewindRing::deltaBytes() const {
 }
 
 std::size_t RewindRing::memoryBytes() const {
-  return newest.capacity() + incoming.capacity() + encoded.capacity() + store.capacity() +
+  return newest.capacity() + incoming.capacity() + encoded.capacity() + packed.capacity() +
+         8 * (compressorSpace.capacity() + decompressorSpace.capacity()) + store.capacity() +
          entries.capacity() * sizeof(Entry);
 }
 
@@ -154,13 +170,24 @@ void RewindRing::push(const Machine& machine) {
     std::swap(newest, incoming);
     return;
   }
-  const std::size_t length =
+  const std::size_t unpacked =
       encodeDelta(incoming.data(), newest.data(), kRawStateSize, encoded.data());
+  const std::uint8_t* delta = encoded.data();
+  std::size_t length = unpacked;
+  if (unpacked >= kPackFrom && compressor != nullptr) {
+    const std::size_t n = ZSTD_compressCCtx(compressor, packed.data(), packed.size(),
+                                            encoded.data(), unpacked, kLevel);
+    if (ZSTD_isError(n) == 0 && n < unpacked) {
+      delta = packed.data();
+      length = n;
+    }
+  }
   std::size_t offset = 0;
   if (count == entries.size()) dropOldest();
   if (place(length, offset)) {
-    std::memcpy(store.data() + offset, encoded.data(), length);
-    entries[(first + count) % entries.size()] = {offset, length};
+    std::memcpy(store.data() + offset, delta, length);
+    entries[(first + count) % entries.size()] = {offset, length,
+                                                 delta == encoded.data() ? 0 : unpacked};
     ++count;
   } else {
     count = 0;  // a delta larger than the store: the new state starts a new chain
@@ -171,8 +198,15 @@ void RewindRing::push(const Machine& machine) {
 bool RewindRing::stepBack(Machine& machine, PictureSurface& surface) {
   if (count == 0) return false;
   const Entry& last = entry(count - 1);
+  const std::uint8_t* delta = store.data() + last.offset;
+  std::size_t length = last.length;
+  if (last.unpacked != 0) {
+    length = ZSTD_decompressDCtx(decompressor, encoded.data(), encoded.size(), delta, last.length);
+    if (ZSTD_isError(length) != 0 || length != last.unpacked) return false;  // never: its own
+    delta = encoded.data();
+  }
   std::memcpy(incoming.data(), newest.data(), kRawStateSize);
-  applyDelta(store.data() + last.offset, last.length, incoming.data());
+  applyDelta(delta, length, incoming.data());
   if (readRawState(machine, incoming)) return false;  // a state the ring made itself: never
   --count;
   std::swap(newest, incoming);

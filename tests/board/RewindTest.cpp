@@ -13,11 +13,13 @@ namespace {
 // A machine of the busy image (every frame changes RAM, sprites and the playfield) with keys
 // that change as it runs.
 struct Recorded {
-  std::unique_ptr<Machine> machine = startedMachine(busyRom());
+  std::unique_ptr<Machine> machine;
   ImageSurface surface;
   std::vector<std::vector<std::uint8_t>> states;  // after each frame pushed
 
-  Recorded() { machine->frameSkip = 1; }
+  explicit Recorded(const RomSet& roms = busyRom()) : machine(startedMachine(roms)) {
+    machine->frameSkip = 1;
+  }
   void frames(RewindRing& ring, int n) {
     for (int i = 0; i < n; ++i) {
       machine->board.keyState[kKeyRight] = static_cast<std::uint8_t>(machine->frameCount % 5 < 2);
@@ -38,22 +40,34 @@ struct Recorded {
   }
 };
 
+// A program that waits with the interrupt masked: from frame to frame only the registers and the
+// frame counter change, and the deltas are short enough to be kept as they are.
+RomSet idleRom() {
+  RomSet roms;
+  roms.put(0x4000, {0xA9, 0x3F, 0x8D, 0x00, 0x10, 0x80, 0xFE});  // LDA #$3F ; STA $1000 ; BRA *
+  roms.vectors(0x4000, 0x4000);
+  for (std::size_t k = 0; k < roms.gfx.size(); ++k) roms.gfx[k] = static_cast<std::uint8_t>(k);
+  return roms;
+}
+
 TEST(Rewind, StepsBackThroughEveryFrameToTheOldest) {
-  RewindRing ring;
-  Recorded run;
-  run.frames(ring, 120);
-  EXPECT_EQ(ring.states(), 120u);
-  for (int back = 1; back < 120; ++back) {
-    ASSERT_TRUE(ring.stepBack(*run.machine, run.surface)) << back;
-    ASSERT_EQ(difference(rawState(*run.machine), run.states[static_cast<std::size_t>(119 - back)]),
-              "")
-        << back << " frames back";
+  for (const auto& [what, roms] : {std::pair{"busy", busyRom()}, std::pair{"idle", idleRom()}}) {
+    RewindRing ring;
+    Recorded run(roms);
+    run.frames(ring, 120);
+    EXPECT_EQ(ring.states(), 120u);
+    for (int back = 1; back < 120; ++back) {
+      ASSERT_TRUE(ring.stepBack(*run.machine, run.surface)) << what << back;
+      ASSERT_EQ(
+          difference(rawState(*run.machine), run.states[static_cast<std::size_t>(119 - back)]), "")
+          << what << ", " << back << " frames back";
+    }
+    EXPECT_TRUE(run.surfaceShowsPlaneOne()) << what;
+    EXPECT_EQ(ring.states(), 1u);
+    const auto oldest = everything(*run.machine);
+    EXPECT_FALSE(ring.stepBack(*run.machine, run.surface));
+    EXPECT_EQ(everything(*run.machine), oldest) << what;
   }
-  EXPECT_TRUE(run.surfaceShowsPlaneOne());
-  EXPECT_EQ(ring.states(), 1u);
-  const auto oldest = everything(*run.machine);
-  EXPECT_FALSE(ring.stepBack(*run.machine, run.surface));
-  EXPECT_EQ(everything(*run.machine), oldest);
 }
 
 TEST(Rewind, ResumingRecordsTheNewFramesOnly) {
@@ -83,9 +97,11 @@ TEST(Rewind, AFullRingDropsItsOldestStates) {
     std::size_t maxStates;
     std::size_t fewest, most;  // states held after 80 frames
   };
-  // The busy image's deltas are a few KB: 40 KB hold a handful, wrapping round many times.
-  for (const Case& c : {Case{"room for a few deltas", 3 * kRawStateSize + 40000, 1000, 3, 20},
-                        Case{"room for no delta", 3 * kRawStateSize + 100, 1000, 1, 1},
+  // What a ring needs for its buffers before any delta; the busy image's deltas are some 1 KB
+  // compressed: 10 KB hold a handful, wrapping round many times.
+  const std::size_t buffers = RewindRing(0).memoryBytes();
+  for (const Case& c : {Case{"room for a few deltas", buffers + 10000, 1000, 3, 20},
+                        Case{"room for no delta", buffers + 100, 1000, 1, 1},
                         Case{"ten states at most", RewindRing::kDefaultBytes, 10, 10, 10},
                         Case{"one state at most", RewindRing::kDefaultBytes, 1, 1, 1}}) {
     RewindRing ring(c.bytes, c.maxStates);

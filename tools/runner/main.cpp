@@ -3,12 +3,13 @@
 //
 //   vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--input SCRIPT] [--seed N]
 //                 [--load-state FILE] [--play MOVIE] [--record MOVIE] [--save-state FILE]
-//                 [--png FILE] [--compare PNG [--diff FILE]] [FOLDER]
+//                 [--png FILE] [--compare PNG [--diff FILE]] [--rewind MIB] [FOLDER]
 //
 // Starts the machine from the six ROM files in FOLDER (default: the working folder) at power-on
 // (or from a saved state, or at a movie's start), runs its frames (default 6000, with the given
 // key codes held; or those of an input script; or a movie's), prints the frames per second of the
-// run, then saves and compares what was asked for. Exit status: 0 done, 1 a check failed (a movie
+// run (with --rewind, a rewind ring of that size kept on the way, whose length it reports), then
+// saves and compares what was asked for. Exit status: 0 done, 1 a check failed (a movie
 // diverged, the picture differs), 2 nothing could be checked (a bad option, ROM folder or file).
 #include <algorithm>
 #include <charconv>
@@ -25,6 +26,7 @@
 #include "Files.h"
 #include "MachineState.h"
 #include "Movie.h"
+#include "Rewind.h"
 #include "vorlix.h"
 #ifdef VORLIX_RUNNER_PNG
 #include "png.h"
@@ -49,6 +51,7 @@ struct Options {
   std::string png;
   std::string compare;
   std::string diff;
+  std::optional<std::size_t> rewindMiB;
   std::string folder = ".";
 };
 
@@ -56,7 +59,7 @@ constexpr const char* kUsage =
     "usage: vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--input SCRIPT]\n"
     "                     [--seed N] [--load-state FILE] [--play MOVIE] [--record MOVIE]\n"
     "                     [--save-state FILE] [--png FILE] [--compare PNG [--diff FILE]]\n"
-    "                     [FOLDER]\n";
+    "                     [--rewind MIB] [FOLDER]\n";
 
 int usage(const std::string& problem) {
   std::fprintf(stderr, "vorlix-runner: %s\n%s", problem.c_str(), kUsage);
@@ -90,7 +93,8 @@ std::string parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    const bool numeric = arg == "--frames" || arg == "--skip" || arg == "--key" || arg == "--seed";
+    const bool numeric = arg == "--frames" || arg == "--skip" || arg == "--key" ||
+                         arg == "--seed" || arg == "--rewind";
     const auto file = std::find_if(files.begin(), files.end(),
                                    [&](const auto& entry) { return entry.first == arg; });
     if (numeric || file != files.end()) {
@@ -112,6 +116,9 @@ std::string parse(int argc, char** argv, Options& options) {
       if (arg == "--frames") {
         if (n < 1) return "--frames must be at least 1";
         options.frames = n;
+      } else if (arg == "--rewind") {
+        if (n < 2 || n > 4096) return "--rewind must be 2 to 4096 MiB";
+        options.rewindMiB = static_cast<std::size_t>(n);
       } else if (arg == "--skip") {
         if (n < 1 || n > 3) return "--skip must be 1, 2 or 3";
         options.skip = static_cast<int>(n);
@@ -251,17 +258,23 @@ int main(int argc, char** argv) {
     for (int key : options.keys) machine->board.keyState[static_cast<std::size_t>(key)] = 1;
   }
 
+  std::optional<vorlix::RewindRing> ring;
+  if (options.rewindMiB) ring.emplace(*options.rewindMiB << 20, std::size_t{1} << 30);
   auto frame = [&] {
     if (recorder) {
       recorder->runFrame(*machine, surface);
     } else {
       machine->runFrame(surface);
     }
+    if (ring) ring->push(*machine);
   };
   std::int64_t frames = 0;
   const auto start = std::chrono::steady_clock::now();
   if (player) {
-    while (!player->finished()) player->runFrame(*machine, surface);
+    while (!player->finished()) {
+      player->runFrame(*machine, surface);
+      if (ring) ring->push(*machine);
+    }
     frames = player->framesRun();
   } else if (!options.input.empty()) {
     for (const vorlix::MovieStep& step : script) {
@@ -292,6 +305,17 @@ int main(int argc, char** argv) {
               static_cast<long long>(surface.refreshCount()),
               static_cast<long long>(surface.plotCount()));
 
+  if (ring) {
+    const std::size_t states = ring->states();
+    std::printf(
+        "rewind ring of %.1f MiB: %zu states (%.1f s at 60 frames a second), deltas of %.1f MiB, "
+        "%.0f bytes a state\n",
+        static_cast<double>(ring->memoryBytes()) / (1 << 20), states,
+        static_cast<double>(states) / 60.0, static_cast<double>(ring->deltaBytes()) / (1 << 20),
+        states > 1 ? static_cast<double>(ring->deltaBytes()) / static_cast<double>(states - 1)
+                   : 0.0);
+  }
+
   int status = kChecked;
   if (player) {
     std::printf("%s\n", player->verdict().c_str());
@@ -301,7 +325,9 @@ int main(int argc, char** argv) {
     if (auto fault = vorlix::saveStateFile(*machine, options.saveState)) {
       return cannot(options.saveState + ": " + *fault);
     }
-    std::printf("state saved as %s\n", options.saveState.c_str());
+    const vorlix::FileRead saved = vorlix::readFileBytes(options.saveState, vorlix::kMaxStateFile);
+    std::printf("state saved as %s: %zu bytes (%zu of machine state before compression)\n",
+                options.saveState.c_str(), saved.bytes.size(), vorlix::kRawStateSize);
   }
   if (recorder) {
     const vorlix::Movie movie = recorder->finish(*machine);
