@@ -40,7 +40,7 @@ constexpr Tag kPlanesTag{'V', 'I', 'D', 'E'};
 constexpr Tag kRenderTag{'R', 'E', 'N', 'D'};
 constexpr Tag kPictureTag{'P', 'I', 'C', 'T'};  // the thumbnail, in files only
 
-constexpr std::size_t kPictureSection = 4 + 3 * kScreenWidth * kScreenHeight;
+constexpr std::size_t kPictureSection = kStateFileSections - kRawStateSize - kSectionHead;
 
 // The machine's sections in the order they are written, with their lengths.
 struct SectionKind {
@@ -518,7 +518,7 @@ std::vector<std::uint8_t> stateFile(std::uint64_t romSetHash,
 }
 
 std::vector<std::uint8_t> saveState(const Machine& machine) {
-  std::vector<std::uint8_t> sections(kRawStateSize + kSectionHead + kPictureSection);
+  std::vector<std::uint8_t> sections(kStateFileSections);
   writeRawState(machine, std::span(sections).first<kRawStateSize>());
   BufferSink picture{std::span(sections).subspan(kRawStateSize)};
   Writer out(picture);

@@ -61,6 +61,9 @@ std::uint64_t stateHash(const Machine& machine);
 inline constexpr std::uint16_t kStateFormat = 1;        // the format this build writes
 inline constexpr std::uint16_t kOldestStateFormat = 1;  // the oldest format it still reads
 inline constexpr std::size_t kMaxStateFile = 4 << 20;   // larger files are refused unread
+// A file's sections before compression: the machine's and the thumbnail's ("PICT").
+inline constexpr std::size_t kStateFileSections =
+    kRawStateSize + kSectionHead + 4 + 3 * kScreenWidth * kScreenHeight;
 
 // Plane 1 in the palette's colours, row by row (kScreenWidth x kScreenHeight).
 std::vector<std::uint32_t> thumbnail(const Board& board);
