@@ -466,7 +466,11 @@ Movie MovieRecorder::finish(const Machine& machine) {
 
 // --- Playing -------------------------------------------------------------------------------------
 
-MoviePlayer::MoviePlayer(Movie played) : movie(std::move(played)) {}
+MoviePlayer::MoviePlayer(Movie played) : movie(std::move(played)) {
+  movie.frames = std::count_if(movie.steps.begin(), movie.steps.end(), [](const MovieStep& step) {
+    return step.kind == MovieStep::Kind::frame;
+  });
+}
 
 std::optional<std::string> MoviePlayer::begin(Machine& machine, PictureSurface& surface) {
   if (!machine.ready()) return "the machine has not started";

@@ -17,7 +17,7 @@
 namespace vorlix {
 
 inline constexpr int kMovieFormat = 1;
-inline constexpr std::size_t kMaxMovieFile = std::size_t{64} << 20;  // larger files are refused
+inline constexpr std::size_t kMaxMovieFile = std::size_t{32} << 20;  // larger files are refused
 
 // The cabinet controls in the columns of a frame line, with the letter each column shows when
 // its control is held ('.' when not).
