@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BoardMap.h"  // the board's addresses, video memory shape and cabinet keys
+#include "Options.h"   // the player's choices, frame skip among them
 #include "m6502.h"
 
 namespace vorlix {
@@ -208,8 +209,8 @@ class Machine {
 
   Board board;
   m6502::Cpu6502<Board> cpu{board};
-  std::int32_t frameSkip = 3;   // render every frameSkip-th frame: 1, 2 or 3
-  std::int64_t frameCount = 0;  // frames run since start-up; Reset keeps it
+  std::int32_t frameSkip = kFrameSkip.byDefault;  // render every frameSkip-th frame (Options.h)
+  std::int64_t frameCount = 0;                    // frames run since start-up; Reset keeps it
 
   static constexpr int kStepsPerFrame = 4000;
 

@@ -147,7 +147,7 @@ class WindowTest : public QObject {
     QCOMPARE(shown.origin, QPoint(0, 0));
     QCOMPARE(shown.scale, 1);
     QVERIFY(h.waited.empty());  // back to back, as fast as the host runs them
-    QVERIFY(!h.w().loop().realTime());
+    QVERIFY(!h.w().loop().paced());
     QVERIFY(!h.w().loop().paused());
     QVERIFY(!h.w().isFullScreen());
     QCOMPARE(h.machine().frameSkip, 3);
