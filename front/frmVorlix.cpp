@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QResizeEvent>
@@ -16,6 +18,11 @@
 #include "Screenshot.h"
 #include "X11Keyboard.h"
 
+// The icon's resource lives in a static library: naming it keeps it in the program.
+static void initIconResource() {
+  Q_INIT_RESOURCE(vorlix_icon);
+}
+
 namespace vorlix {
 
 namespace {
@@ -26,6 +33,15 @@ constexpr int kClientHeight = 261;
 // The product name with its middle dot.
 QString productCaption() {
   return QStringLiteral("Vor\u00B7lix");
+}
+
+// The icon, in every size the resource holds (data/icon.txt draws it).
+QIcon vorlixIcon() {
+  initIconResource();
+  QIcon icon;
+  const QDir sizes(QStringLiteral(":/vorlix"), QStringLiteral("vorlix-*.png"));
+  for (const QString& name : sizes.entryList()) icon.addFile(sizes.filePath(name));
+  return icon;
 }
 
 // The shift state handed to the key handlers: 1 Shift, 2 Ctrl, 4 Alt.
@@ -41,6 +57,7 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
     : emulator(std::make_unique<Machine>()), start(std::move(options)) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
+  setWindowIcon(vorlixIcon());
   useDetectableKeyRepeat();  // a held key never reads as released between its repeats
   // The window's back colour: the desktop's colour for an active window's surround.
   QPalette colours = palette();

@@ -91,6 +91,7 @@ int main(int argc, char* argv[]) {
     qt_message_output(message.type, context, message.text);
   }
   heldMessages().clear();
+  QGuiApplication::setDesktopFileName(QStringLiteral(VORLIX_APP_ID));  // its entry and icon
 
   vorlix::frmVorlix window({}, line.options);
   window.Form_Load();

@@ -1,7 +1,9 @@
 // The command line: a table of arguments and what they give, then the program itself started with
 // some of them, with and without a display, for what reaches standard output and standard error
 // and the exit status.
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "CommandLine.h"
@@ -214,6 +216,35 @@ class CommandLineTest : public QObject {
                                          .arg(QString::fromStdString(c.sets.string()));
       QVERIFY2(help.endsWith(expected), qPrintable(help));
     }
+  }
+
+  // The manual page lists the options, the keys and the ROM sets of the help, in the same order
+  // and words.
+  void manualInStepWithHelp() {
+    QStringList fromHelp;
+    const QString help = QString::fromStdString(vorlix::helpText({}));
+    for (const QString& line : help.split(QLatin1Char('\n'))) {
+      if (!line.startsWith(QLatin1String("  "))) continue;
+      const qsizetype gap = line.indexOf(QLatin1String("  "), 2);
+      QVERIFY2(gap > 0, qPrintable(line));
+      fromHelp << line.mid(2, gap - 2) + QLatin1String(" | ") + line.mid(gap).trimmed();
+    }
+    QFile manual(QStringLiteral(VORLIX_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(manual.readAll()).split(QLatin1Char('\n'));
+    // Roff's font changes and escaped hyphens, as a reader sees them.
+    auto plain = [](QString text) {
+      static const QRegularExpression font(QStringLiteral("\\\\f[BIRP]"));
+      return text.remove(font).replace(QLatin1String("\\-"), QLatin1String("-"));
+    };
+    QStringList fromManual;
+    for (qsizetype i = 0; i + 2 < lines.size() && lines[i] != QLatin1String(".SH EXAMPLES"); ++i) {
+      if (lines[i] == QLatin1String(".TP")) {
+        fromManual << plain(lines[i + 1]) + QLatin1String(" | ") + plain(lines[i + 2]);
+      }
+    }
+    QVERIFY(fromHelp.size() >= 14);
+    QCOMPARE(fromManual, fromHelp);
   }
 
   // The program itself: what it prints where, and its exit status. Standard output and error are

@@ -40,6 +40,10 @@ class WindowTest : public QObject {
   void menusAsLaidOut() {
     Harness h;
     QCOMPARE(h.w().windowTitle(), QStringLiteral("Form1"));
+    // Our own icon, not the window manager's generic one, from the smallest size to the largest.
+    const QList<QSize> iconSizes = h.w().windowIcon().availableSizes();
+    QVERIFY2(iconSizes.contains(QSize(16, 16)) && iconSizes.contains(QSize(256, 256)),
+             qPrintable(QStringLiteral("%1 sizes").arg(iconSizes.size())));
     const QList<QAction*> top = entries(h.w().menuBar());
     QStringList titles;
     for (QAction* menu : top) titles << menu->text();
