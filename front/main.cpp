@@ -56,9 +56,23 @@ std::vector<HeldMessage>& heldMessages() {
   return held;
 }
 
+void passOnHeldMessages() {
+  for (const HeldMessage& message : heldMessages()) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+    qt_message_output(message.type, context, message.text);
+  }
+  heldMessages().clear();
+}
+
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type != QtFatalMsg) {
     heldMessages().push_back({type, context.category ? context.category : "", text});
+    return;
+  }
+  if (!text.contains(QLatin1String("platform plugin"))) {  // some other end: Qt's own words
+    qInstallMessageHandler(nullptr);
+    passOnHeldMessages();
+    qt_message_output(type, context, text);
     return;
   }
   std::fputs(
@@ -86,11 +100,7 @@ int main(int argc, char* argv[]) {
   const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
   QApplication app(argc, argv);
   qInstallMessageHandler(previous);
-  for (const HeldMessage& message : heldMessages()) {
-    const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
-    qt_message_output(message.type, context, message.text);
-  }
-  heldMessages().clear();
+  passOnHeldMessages();
   QGuiApplication::setDesktopFileName(QStringLiteral(VORLIX_APP_ID));  // its entry and icon
 
   vorlix::frmVorlix window({}, line.options);
