@@ -2,7 +2,7 @@
 // opcode to its routine as the opcode map says.
 #pragma once
 
-#include "M6502AddrModes.h"
+#include "Cpu6502.h"
 
 namespace m6502 {
 
