@@ -1,5 +1,5 @@
-// The command line: vorlix [options] [folder]. Started without any, Vorlix starts as it always has:
-// the ROM files from the current folder, frames unpaced, the picture 1:1, frame skip 3.
+// The command line: vorlix [options] [folder]. Started without any, Vorlix starts with its
+// defaults: the ROM files from the current folder, frames unpaced, the picture 1:1, frame skip 3.
 #pragma once
 
 #include <QStringList>
