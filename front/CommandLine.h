@@ -1,7 +1,7 @@
-// The command line: vorlix [options] [folder]. Started without any, Vorlix starts as it always has:
-// the ROM files from the current folder, frames unpaced, the picture 1:1, frame skip 3. It is read
-// as the bytes it was given, before any window system is opened, so that --help and a usage fault
-// need no display and a folder's name reaches the file system unchanged.
+// The command line: vorlix [options] [folder]. Started without any, Vorlix starts with its
+// defaults: the ROM files from the current folder, frames unpaced, the picture 1:1, frame skip 3.
+// It is read as the bytes it was given, before any window system is opened, so that --help and a
+// usage fault need no display and a folder's name reaches the file system unchanged.
 #pragma once
 
 #include <filesystem>

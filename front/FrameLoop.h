@@ -14,6 +14,29 @@
 
 namespace vorlix {
 
+// The loop's states; a run is Running from its first frame until Escape or the end:
+//
+//   Starting --run()--> Running --Escape--> Stopped --reset()--> Running --> ...
+//                        |    ^
+//                        +----+  reset() inside the pump: the same run() starts a new run
+//
+//   end() from any state (Exit, closing, a start-up fault) --> Ended
+//
+// The three ways into the loop, each a call stack, outermost first. Everything runs on the one
+// thread, so a run always sits inside one of the first two, and the third nests inside a run:
+//
+//   1. Start-up's first run, before the platform's own loop exists:
+//        main -> frmVorlix::Form_Load -> run() -> runFrames()
+//   2. Reset while Stopped, from a menu slot of the platform's loop:
+//        main -> QApplication::exec -> frmVorlix::mnuFileReset_Click -> reset() -> run()
+//        -> runFrames(); the slot returns when that run ends
+//   3. The pump, after every frame and after every wait (paused, or ahead of time):
+//        runFrames() -> Window::pumpEvents -> the window's handlers: a key sets keyState,
+//        Reset only asks for a new run, Exit and closing call end()
+//      A modal box (About, a screenshot that cannot be written) nests here: its exec() serves
+//      events in a loop of its own, so no frame runs until it closes, and the latest caption
+//      is handed over before it opens (showLatestCaption). A start-up fault's box opens in
+//      Form_Load before any run, and end() follows it.
 class FrameLoop {
  public:
   enum class State { Starting, Running, Stopped, Ended };
@@ -32,7 +55,7 @@ class FrameLoop {
   struct Hooks {
     std::function<void(int status)> exitProcess;  // must not return, unless in tests
     std::function<double()> clock;                // seconds; only differences are used
-    // Waits this many seconds between two frames, outside their timed parts: in real time until the
+    // Waits this many seconds between two frames, outside their timed parts: when paced until the
     // next frame is due, and while paused. The loop pumps the window's events after every wait.
     std::function<void(double seconds)> wait;
   };

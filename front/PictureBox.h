@@ -27,7 +27,7 @@ class PictureBox : public QWidget, public PictureSurface {
   void clearToBlack() override;  // back colour black, which erases the picture
 
   // The back colour: shown where the widget is larger than the screen. Setting it erases what
-  // was drawn, as the picture's back colour always has.
+  // was drawn, as setting a picture surface's back colour does.
   void setBackColour(const QColor& colour);
 
   // --- How the screen is shown ------------------------------------------------------------------

@@ -27,7 +27,7 @@ class frmVorlix : public QMainWindow {
   // How the loop leaves the process, reads the time and waits; tests put in their own.
   using Hooks = FrameLoop::Hooks;
 
-  // The start options apply in Form_Load; the defaults are the window as it always starts.
+  // The start options apply in Form_Load; left at their defaults, they change nothing.
   explicit frmVorlix(Hooks hooks = {}, StartOptions options = {});
   ~frmVorlix() override;
 

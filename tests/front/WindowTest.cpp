@@ -36,7 +36,7 @@ class WindowTest : public QObject {
   // Each test closes or drops its own window; that must not post a quit to the next one.
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-  // The menus of the layout as they always were, with the Options menu between FrameSkip and Help.
+  // The layout's menus, with the Options menu between FrameSkip and Help.
   void menusAsLaidOut() {
     Harness h;
     QCOMPARE(h.w().windowTitle(), QStringLiteral("Form1"));
