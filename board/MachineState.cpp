@@ -346,8 +346,9 @@ std::optional<std::string> readRawState(Machine& machine, std::span<const std::u
   const auto frameCount = static_cast<std::int64_t>(framesIn.u64());
   const std::uint8_t frameSkip = framesIn.u8();
   if (frameCount < 0) return "negative frame count";
-  if (frameSkip < 1 || frameSkip > 3)
-    return "frame skip " + std::to_string(frameSkip) + " (1 to 3)";
+  if (!kFrameSkip.holds(frameSkip)) {
+    return "frame skip " + std::to_string(frameSkip) + " (" + kFrameSkip.valuesText() + ")";
+  }
 
   for (std::size_t i = 0; i < kCabinetCodes; ++i) {
     const std::uint8_t code = keysBytes[2 * i];

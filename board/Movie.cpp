@@ -192,8 +192,8 @@ std::optional<std::string> eventOrFrame(const std::vector<std::string_view>& w, 
   }
   if (w[0] == "frame-skip") {
     int skip = 0;
-    if (w.size() != 2 || !number(w[1], skip) || skip < 1 || skip > 3) {
-      return std::string("\"frame-skip\" takes 1, 2 or 3");
+    if (w.size() != 2 || !number(w[1], skip) || !kFrameSkip.holds(skip)) {
+      return "\"frame-skip\" takes " + kFrameSkip.valuesText();
     }
     step = {MovieStep::Kind::frameSkip, static_cast<std::uint8_t>(skip), 0};
     return std::nullopt;
@@ -267,8 +267,8 @@ MovieRead parseMovie(std::string_view text) {
   if (w.size() == 4 && w[1] == "power-on") {
     if (!number(w[2], movie.seed))
       return fail(lines, "the seed is not a number from 0 to 2^64 - 1");
-    if (!number(w[3], movie.frameSkip) || movie.frameSkip < 1 || movie.frameSkip > 3) {
-      return fail(lines, "the frame skip is not 1, 2 or 3");
+    if (!number(w[3], movie.frameSkip) || !kFrameSkip.holds(movie.frameSkip)) {
+      return fail(lines, "the frame skip is not " + kFrameSkip.valuesText());
     }
   } else if (w.size() == 2 && w[1] == "state") {
     movie.fromPowerOn = false;

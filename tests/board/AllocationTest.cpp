@@ -1,29 +1,11 @@
 // Nothing is allocated while the machine runs: every operator new of this program is counted.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "AllocationCounter.h"
 #include "BusyRom.h"
 #include "Movie.h"
 #include "Rewind.h"
 #include "RomSet.h"
-
-namespace {
-std::size_t allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace vorlix::test {
 namespace {
@@ -42,12 +24,12 @@ TEST(Allocation, FramesRendersAndResetsAllocateNothing) {
   machine->frameSkip = 1;
   machine->runFrame(surface);
 
-  const std::size_t before = allocations;
+  const std::size_t before = allocationCount();
   for (int frame = 0; frame < 50; ++frame) machine->runFrame(surface);
   machine->reset(surface);
   machine->frameSkip = 2;
   for (int frame = 0; frame < 50; ++frame) machine->runFrame(surface);
-  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(allocationCount(), before);
   EXPECT_GT(surface.plotCount(), 0);
   EXPECT_GT(machine->board.memory[0x20], 0);  // the interrupt ran
 }
@@ -61,7 +43,7 @@ TEST(Allocation, RewindRecordingAndPlaybackAllocateNothingPerFrame) {
   RewindRing ring;
   MovieRecorder recorder = MovieRecorder::fromPowerOn(*machine, surface, 9, 5);
 
-  std::size_t before = allocations;
+  std::size_t before = allocationCount();
   for (int frame = 0; frame < 60; ++frame) {
     machine->board.keyState[kKeyLeft] = static_cast<std::uint8_t>(frame % 3 == 0);
     if (frame == 30) recorder.reset(*machine, surface);
@@ -69,16 +51,16 @@ TEST(Allocation, RewindRecordingAndPlaybackAllocateNothingPerFrame) {
     recorder.runFrame(*machine, surface);
     ring.push(*machine);
   }
-  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(allocationCount(), before);
   MoviePlayer player(recorder.finish(*machine));
-  before = allocations;
+  before = allocationCount();
   for (int frame = 0; frame < 20; ++frame) ASSERT_TRUE(ring.stepBack(*machine, surface));
-  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(allocationCount(), before);
 
   ASSERT_EQ(player.begin(*machine, surface), std::nullopt);
-  before = allocations;
+  before = allocationCount();
   while (!player.finished()) player.runFrame(*machine, surface);
-  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(allocationCount(), before);
   EXPECT_EQ(player.verdict(), "verified");
 }
 

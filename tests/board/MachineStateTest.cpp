@@ -248,8 +248,8 @@ TEST(SavedState, SectionsAreCheckedBeforeAnythingChanges) {
          in(r, "RAND", 8 * 312 + 1) = 1;
        },
        "generator position 313"},
-      {"frame skip 0", [](auto& r) { in(r, "FRAM", 8) = 0; }, "frame skip 0 (1 to 3)"},
-      {"frame skip 4", [](auto& r) { in(r, "FRAM", 8) = 4; }, "frame skip 4 (1 to 3)"},
+      {"frame skip 0", [](auto& r) { in(r, "FRAM", 8) = 0; }, "frame skip 0 (1, 2 or 3)"},
+      {"frame skip 4", [](auto& r) { in(r, "FRAM", 8) = 4; }, "frame skip 4 (1, 2 or 3)"},
       {"a negative frame count", [](auto& r) { in(r, "FRAM", 7) = 0x80; }, "negative frame count"},
       {"a key held as 2", [](auto& r) { in(r, "KEYS", 1) = 2; }, "is 2, not 0 or 1"},
       {"a key no cabinet control", [](auto& r) { in(r, "KEYS", 0) = kKeyEscape; },

@@ -112,16 +112,22 @@ std::string parse(int argc, char** argv, Options& options) {
         continue;
       }
       std::int64_t n = 0;
-      if (!parseNumber(value, n)) return std::string(arg) + ": not a number: " + std::string(value);
+      const bool number = parseNumber(value, n);
+      if (arg == "--skip") {
+        // The window's frame skip, with its range and its wording.
+        if (!number || n < vorlix::kFrameSkip.first || n > vorlix::kFrameSkip.last) {
+          return vorlix::kFrameSkip.refusal(value);
+        }
+        options.skip = static_cast<int>(n);
+        continue;
+      }
+      if (!number) return std::string(arg) + ": not a number: " + std::string(value);
       if (arg == "--frames") {
         if (n < 1) return "--frames must be at least 1";
         options.frames = n;
       } else if (arg == "--rewind") {
         if (n < 2 || n > 4096) return "--rewind must be 2 to 4096 MiB";
         options.rewindMiB = static_cast<std::size_t>(n);
-      } else if (arg == "--skip") {
-        if (n < 1 || n > 3) return "--skip must be 1, 2 or 3";
-        options.skip = static_cast<int>(n);
       } else {
         if (n < 0 || n > 255) return "--key must be a key code from 0 to 255";
         options.keys.push_back(static_cast<int>(n));
