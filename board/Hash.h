@@ -2,8 +2,11 @@
 // chance rather than intent: short, with a published definition that any tool can repeat.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <span>
+#include <string>
 
 namespace vorlix {
 
@@ -20,5 +23,12 @@ class Fnv1a64 {
  private:
   std::uint64_t h = 0xCBF29CE484222325u;
 };
+
+// A hash as files and messages write it: 16 lowercase hexadecimal digits.
+inline std::string hashText(std::uint64_t hash) {
+  std::array<char, 17> text{};
+  std::snprintf(text.data(), text.size(), "%016llx", static_cast<unsigned long long>(hash));
+  return text.data();
+}
 
 }  // namespace vorlix

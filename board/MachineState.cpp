@@ -403,12 +403,6 @@ constexpr std::array<char, 8> kMagic{'V', 'O', 'R', 'L', 'I', 'X', 'S', 'T'};
 constexpr std::size_t kFixedHead = 8 + 2 + 2 + 8 + 4 + 4 + 1;
 constexpr std::size_t kMaxSections = kMaxStateFile;  // unpacked: far above what any build writes
 
-std::string hex(std::uint64_t value) {
-  std::array<char, 17> text{};
-  std::snprintf(text.data(), text.size(), "%016llx", static_cast<unsigned long long>(value));
-  return text.data();
-}
-
 struct OpenedFile {
   std::optional<std::string> fault;
   std::uint16_t format = 0;
@@ -537,8 +531,8 @@ std::optional<std::string> loadState(Machine& machine, std::span<const std::uint
   OpenedFile opened = openStateFile(file);
   if (opened.fault) return opened.fault;
   if (opened.romSetHash != machine.romSetHash()) {
-    return "saved with another ROM set (" + hex(opened.romSetHash) + "; this one is " +
-           hex(machine.romSetHash()) + ")";
+    return "saved with another ROM set (" + hashText(opened.romSetHash) + "; this one is " +
+           hashText(machine.romSetHash()) + ")";
   }
   if (auto fault = readRawState(machine, opened.sections)) return "damaged: " + *fault;
   return std::nullopt;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Files.h"
+#include "Hash.h"
 #include "Version.h"
 
 namespace vorlix {
@@ -67,12 +68,6 @@ std::string quoted(std::string_view text) {
   out.append(text);
   out += '"';
   return out;
-}
-
-std::string hex(std::uint64_t value) {
-  std::array<char, 17> text{};
-  std::snprintf(text.data(), text.size(), "%016llx", static_cast<unsigned long long>(value));
-  return text.data();
 }
 
 // A frame line's controls: column i holds kMovieControls[i]'s letter or '.'.
@@ -333,7 +328,7 @@ std::string movieText(const Movie& movie) {
   text.reserve(96 + movie.state.size() * 4 / 3 + movie.steps.size() * (kMovieControls.size() + 1));
   text += std::string(kMagic) + " " + std::to_string(kMovieFormat) + "\n";
   text += "program " + movie.program + "\n";
-  text += "roms " + hex(movie.romSetHash) + "\n";
+  text += "roms " + hashText(movie.romSetHash) + "\n";
   if (movie.fromPowerOn) {
     text += "start power-on " + std::to_string(movie.seed) + " " + std::to_string(movie.frameSkip) +
             "\n";
@@ -361,12 +356,12 @@ std::string movieText(const Movie& movie) {
         text += "frame-skip " + std::to_string(step.controls);
         break;
       case MovieStep::Kind::check:
-        text += "check " + std::to_string(frames) + " " + hex(step.hash);
+        text += "check " + std::to_string(frames) + " " + hashText(step.hash);
         break;
     }
     text += '\n';
   }
-  text += "end " + std::to_string(frames) + " " + hex(movie.finalHash) + "\n";
+  text += "end " + std::to_string(frames) + " " + hashText(movie.finalHash) + "\n";
   return text;
 }
 
@@ -475,8 +470,8 @@ MoviePlayer::MoviePlayer(Movie played) : movie(std::move(played)) {
 std::optional<std::string> MoviePlayer::begin(Machine& machine, PictureSurface& surface) {
   if (!machine.ready()) return "the machine has not started";
   if (movie.romSetHash != machine.romSetHash()) {
-    return "recorded with another ROM set (" + hex(movie.romSetHash) + "; this one is " +
-           hex(machine.romSetHash()) + ")";
+    return "recorded with another ROM set (" + hashText(movie.romSetHash) + "; this one is " +
+           hashText(machine.romSetHash()) + ")";
   }
   if (movie.fromPowerOn) {
     machine.powerOn(movie.seed, surface);

@@ -332,8 +332,8 @@ int main(int argc, char** argv) {
       return cannot(options.saveState + ": " + *fault);
     }
     const vorlix::FileRead saved = vorlix::readFileBytes(options.saveState, vorlix::kMaxStateFile);
-    std::printf("state saved as %s: %zu bytes, %zu before compression\n",
-                options.saveState.c_str(), saved.bytes.size(), vorlix::kStateFileSections);
+    std::printf("state saved as %s: %zu bytes, %zu before compression\n", options.saveState.c_str(),
+                saved.bytes.size(), vorlix::kStateFileSections);
   }
   if (recorder) {
     const vorlix::Movie movie = recorder->finish(*machine);
