@@ -131,7 +131,7 @@ class MoviePlayer {
   bool finished() const { return done; }
   std::int64_t framesRun() const { return ran; }
   std::int64_t frames() const { return movie.frames; }
-  // The first frame after which the state differed from the recorded one.
+  // The frame of the first check (or the end) where the state differed from the recorded one.
   std::optional<std::int64_t> divergedAt() const { return diverged; }
   // "verified" or "diverged at frame N" once finished; empty before.
   std::string verdict() const;

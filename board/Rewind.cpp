@@ -20,7 +20,7 @@ namespace {
 // so a delta is never much longer than a state.
 constexpr std::size_t kGap = 8;
 constexpr std::size_t kMaxDelta = kRawStateSize + 64;
-// Deltas this long or longer are compressed (level 1: a few microseconds for a typical frame's).
+// Deltas this long or longer are compressed, at zstd's fastest level: shorter ones gain little.
 constexpr std::size_t kPackFrom = 256;
 constexpr int kLevel = 1;
 

@@ -39,8 +39,8 @@ mkdir -p "$work/artifacts" "$work/logs"
 "$build/tests/fuzz/vorlix_fuzz_seeds" "$work/seeds" "$build/roms/demo" "$build/roms/selftest"
 
 # Longest input each target reads in full: header and script + ROM images; registers + memory
-# up to 0xFFFF; six headers + six files of up to twice their range; a state file (some 20 KB) or
-# sections with their edits; a movie of a few hundred frames or with an embedded state.
+# up to 0xFFFF; six headers + six files of up to twice their range; the harness machine's state
+# file, or the edits of its sections; a movie of a few hundred frames or with an embedded state.
 declare -A max_len=([machine]=21504 [cpu]=65546 [rom_loader]=49200 [state]=65536 [movie]=65536)
 targets=(machine cpu rom_loader state movie)
 options=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1)

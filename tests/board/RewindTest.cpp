@@ -97,8 +97,8 @@ TEST(Rewind, AFullRingDropsItsOldestStates) {
     std::size_t maxStates;
     std::size_t fewest, most;  // states held after 80 frames
   };
-  // What a ring needs for its buffers before any delta; the busy image's deltas are some 1 KB
-  // compressed: 10 KB hold a handful, wrapping round many times.
+  // What a ring needs for its buffers before any delta; 10 KB more hold a handful of the busy
+  // image's deltas, so that the store wraps round many times.
   const std::size_t buffers = RewindRing(0).memoryBytes();
   for (const Case& c : {Case{"room for a few deltas", buffers + 10000, 1000, 3, 20},
                         Case{"room for no delta", buffers + 100, 1000, 1, 1},

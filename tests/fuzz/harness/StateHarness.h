@@ -26,7 +26,8 @@ enum class StateInputKind : std::uint8_t {
 };
 
 // The machine every state input is loaded into: the busy image started with a fixed seed and run
-// for some frames, keys held (its state file is some 15 KB). The seeds are made from its state.
+// for some frames, keys held; its state file is small enough for a fuzz input. The seeds are made
+// from its state.
 std::unique_ptr<Machine> harnessMachine();
 
 std::vector<std::uint8_t> stateFileOfInput(const Machine& machine,
