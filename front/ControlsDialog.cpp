@@ -126,8 +126,9 @@ void ControlsDialog::setPads(const std::vector<Gamepads::PadInfo>& pads) {
   for (const Gamepads::PadInfo& pad : pads) {
     names << fromUtf8(pad.name) + (pad.controller ? QString() : QStringLiteral(" (joystick)"));
   }
-  padsLabel->setText(names.isEmpty() ? QStringLiteral("Pads: none connected.")
-                                     : QStringLiteral("Pads: ") + names.join(QStringLiteral(", ")));
+  padsLabel->setText(names.isEmpty()
+                         ? QStringLiteral("Pads: none connected.")
+                         : QStringLiteral("Pads: ") + names.join(QStringLiteral(", ")) + u'.');
 }
 
 QString ControlsDialog::message() const {

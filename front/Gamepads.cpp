@@ -41,6 +41,11 @@ Gamepads::Gamepads(InputChanged changed, std::function<void()> plugs)
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   open.reserve(8);
+  // SDL announces the pads present when its subsystem starts, but not to a second user of a
+  // subsystem that runs already: they are opened here, and the announcements find them open.
+  if (started) {
+    for (int device = 0; device < SDL_NumJoysticks(); ++device) plugged(device);
+  }
 }
 
 Gamepads::~Gamepads() {

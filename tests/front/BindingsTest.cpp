@@ -38,8 +38,7 @@ TEST(Bindings, DefaultsDriveTheBoardAsTheKeyboardAlwaysDid) {
   for (std::uint32_t physical = 0; physical < 256; ++physical) {
     for (const ControlInfo& info : kControls) {
       const auto& keys = defaults.of(info.control);
-      const bool bound =
-          std::find(keys.begin(), keys.end(), Input::key(physical)) != keys.end();
+      const bool bound = std::find(keys.begin(), keys.end(), Input::key(physical)) != keys.end();
       EXPECT_EQ(bound, keyCodeFromScanCode(physical) == info.code) << physical;
     }
   }
@@ -61,7 +60,8 @@ TEST(Bindings, EveryInputsTextReadsBack) {
     all.push_back(Input::joyAxis(a, -1));
     all.push_back(Input::joyAxis(a, 1));
   }
-  for (std::uint8_t bit : {kHatUp, kHatRight, kHatDown, kHatLeft}) all.push_back(Input::joyHat(bit));
+  for (std::uint8_t bit : {kHatUp, kHatRight, kHatDown, kHatLeft})
+    all.push_back(Input::joyHat(bit));
 
   std::set<int> taken;
   Bindings everything;
