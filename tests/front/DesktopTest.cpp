@@ -2,9 +2,9 @@
 // the demo runs unpaced, the window manager must be able to keep up with the caption, and a click
 // on "File" must open its menu promptly; the keys of the Options menu typed on the keyboard act
 // as they do offscreen, with the window manager taking the window to full screen and back; the
-// arrows stay with the game after Alt, a menu or a focus change. The X
-// server is watched through a connection of the test's own, so what is counted is what reached the
-// server, not what Qt was asked to do.
+// arrows stay with the game after Alt, a menu or a focus change. The X server is watched through a
+// connection of the test's own, so what is counted is what reached the server, not what Qt was
+// asked to do.
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
