@@ -39,7 +39,7 @@ ControlsDialog::ControlsDialog(const Bindings& bindings, QWidget* parent)
   list->setObjectName(QStringLiteral("controlsList"));
   list->setColumnCount(1);
   list->header()->hide();
-  list->setMinimumSize(280, 320);
+  list->setMinimumSize(280, 420);
 
   addButton = new QPushButton(QStringLiteral("&Add\u2026"), this);
   addButton->setObjectName(QStringLiteral("controlsAdd"));

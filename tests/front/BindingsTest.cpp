@@ -158,7 +158,7 @@ TEST(Bindings, InputsAreNamed) {
       {Input::key(87), "Keypad 1"},
       {Input::key(10), "1"},
       {Input::key(24), "Q"},
-      {Input::key(113), "Left"},
+      {Input::key(113), "Left arrow"},
       {Input::key(250), "Key 250"},
       {Input::pad(PadButton::South), "Pad south button"},
       {Input::pad(PadAxis::LeftY, -1), "Pad left stick up"},
