@@ -131,6 +131,50 @@ bool awaitWindowManager(ServerWatch& server) {
   return server.windowManagerRunning();
 }
 
+// One step of a session on the desktop: what it does, and when it is done.
+struct Step {
+  const char* name;
+  std::function<void()> act;
+  std::function<bool()> done;
+};
+
+// Runs the steps in order while the window's loop runs (from a timer, since a paused loop runs
+// no frame but still serves its events): each acts once, then is looked at until it is done or
+// limitMs have passed. After the last step, or the first one not reached when stopAtFailure,
+// atEnd is called and the run is ended. Returns the names of the steps not reached, and of those
+// left untried when the run ended first.
+QStringList runSteps(vorlix::frmVorlix& window, const std::vector<Step>& steps, int limitMs,
+                     bool stopAtFailure, const std::function<void()>& atEnd = {}) {
+  std::size_t next = 0;
+  bool acted = false;
+  QStringList failures;
+  QElapsedTimer stepClock;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, &window, [&] {
+    if (next == steps.size()) return;
+    if (!acted) {
+      acted = true;
+      stepClock.start();
+      steps[next].act();
+      return;
+    }
+    const bool done = steps[next].done();
+    if (!done && stepClock.elapsed() < limitMs) return;
+    if (!done) failures << QString::fromLatin1(steps[next].name);
+    acted = false;
+    if (++next == steps.size() || (!done && stopAtFailure)) {
+      next = steps.size();
+      if (atEnd) atEnd();
+      window.machine().board.keyState[vorlix::kKeyEscape] = 1;  // ends the run at the next frame
+    }
+  });
+  driver.start(20);
+  window.Form_Load();
+  // A run that ended by itself (an Escape that reached the game, say) leaves steps untried.
+  for (; next < steps.size(); ++next) failures << QString::fromLatin1(steps[next].name);
+  return failures;
+}
+
 class DesktopTest : public QObject {
   Q_OBJECT
 
@@ -332,11 +376,6 @@ class DesktopTest : public QObject {
           .entryList({QStringLiteral("*.png")}, QDir::Files);
     };
 
-    struct Step {
-      const char* name;
-      std::function<void()> act;
-      std::function<bool()> done;
-    };
     std::int64_t framesAtPause = -1, framesWhilePaused = -1;
     QElapsedTimer pausedFor;
     const QSize screen = window.screen()->geometry().size();
@@ -376,28 +415,7 @@ class DesktopTest : public QObject {
            return !window.loop().paused() && window.machine().frameCount > framesAtPause + 30;
          }},
     };
-    std::size_t next = 0;
-    bool acted = false;
-    QStringList failures;
-    QElapsedTimer stepClock;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, &window, [&] {
-      if (next == steps.size()) return;
-      if (!acted) {
-        acted = true;
-        stepClock.start();
-        steps[next].act();
-        return;
-      }
-      const bool done = steps[next].done();
-      if (!done && stepClock.elapsed() < 15000) return;
-      if (!done) failures << QString::fromLatin1(steps[next].name);
-      acted = false;
-      if (++next == steps.size()) keyState[27] = 1;  // ends the run at the top of the next frame
-    });
-    driver.start(20);
-    window.Form_Load();
-    driver.stop();
+    const QStringList failures = runSteps(window, steps, 15000, false);
 
     QVERIFY(!exitStatus.has_value());
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", ")) + " not reached"));
@@ -432,13 +450,6 @@ class DesktopTest : public QObject {
       xdotool({"windowactivate", QString::number(target.winId())});
     };
     const QStringList rightDown{"keydown", "Right"}, rightUp{"keyup", "Right"};
-    bool escapeSeen = false;  // by the game: it would have stopped the run
-
-    struct Step {
-      const char* name;
-      std::function<void()> act;
-      std::function<bool()> done;
-    };
     const std::vector<Step> steps = {
         {"managed", [] {},
          [&] {
@@ -493,37 +504,13 @@ class DesktopTest : public QObject {
         {"Right not held", [] { QTest::qWait(300); },
          [&] { return keyState[vorlix::kKeyRight] == 0; }},
     };
-    std::size_t next = 0;
-    bool acted = false;
-    QStringList failures;
-    QElapsedTimer stepClock;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, &window, [&] {
-      if (next == steps.size()) return;
-      escapeSeen = escapeSeen || keyState[vorlix::kKeyEscape] != 0;
-      if (!acted) {
-        acted = true;
-        stepClock.start();
-        steps[next].act();
-        return;
-      }
-      const bool done = steps[next].done();
-      if (!done && stepClock.elapsed() < 5000) return;
-      if (!done) failures << QString::fromLatin1(steps[next].name);
-      acted = false;
-      if (++next == steps.size() || !done) {
-        next = steps.size();
-        xdotool({"keyup", "Right", "Alt_L"});
-        keyState[vorlix::kKeyEscape] = 1;  // ends the run at the top of the next frame
-      }
+    // An Escape meant for a menu that reached the game would end the run before the last step.
+    const QStringList failures = runSteps(window, steps, 5000, true, [&] {
+      xdotool({"keyup", "Right", "Alt_L"});
     });
-    driver.start(20);
-    window.Form_Load();
-    driver.stop();
 
     QVERIFY(!exitStatus.has_value());
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", ")) + " not reached"));
-    QVERIFY2(!escapeSeen, "an Escape meant for a menu reached the game");
   }
 };
 

@@ -127,10 +127,9 @@ class LoopAllocationTest : public QObject {
  private slots:
   void initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    QVERIFY2(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0, SDL_GetError());
+    QVERIFY2(vorlix::test::startPadSubsystems(), SDL_GetError());
   }
-  void cleanupTestCase() { SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER); }
+  void cleanupTestCase() { vorlix::test::stopPadSubsystems(); }
 
   // Frames of a still picture, rendered or not, allocate nothing unless they hand the caption
   // over; the clock runs fast enough for hand-overs to happen among them. The pads are read in

@@ -53,10 +53,9 @@ class PadTest : public QObject {
  private slots:
   void initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    QVERIFY2(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0, SDL_GetError());
+    QVERIFY2(vorlix::test::startPadSubsystems(), SDL_GetError());
   }
-  void cleanupTestCase() { SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER); }
+  void cleanupTestCase() { vorlix::test::stopPadSubsystems(); }
 
   // A pad plugged in before the window opens, used with the default bindings: the input is not
   // in keyState while the frame after it is still to be pumped, is there in the next frame, and

@@ -8,6 +8,16 @@
 
 namespace vorlix::test {
 
+// SDL's pad subsystems, started by a test for its whole run, so that its virtual pads outlive
+// the windows that read them.
+inline bool startPadSubsystems() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+inline void stopPadSubsystems() {
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
 // A game controller with every button and axis, or a raw joystick with
 // two axes, eight buttons and a hat, as an arcade stick's encoder has.
 class VirtualPad {
