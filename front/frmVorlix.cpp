@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -20,6 +22,11 @@
 #include "Screenshot.h"
 #include "X11Keyboard.h"
 
+// The icon's resource lives in a static library: naming it keeps it in the program.
+static void initIconResource() {
+  Q_INIT_RESOURCE(vorlix_icon);
+}
+
 namespace vorlix {
 
 namespace {
@@ -30,6 +37,15 @@ constexpr int kClientHeight = 261;
 // The product name with its middle dot.
 QString productCaption() {
   return QStringLiteral("Vor\u00B7lix");
+}
+
+// The icon, in every size the resource holds (data/icon.txt draws it).
+QIcon vorlixIcon() {
+  initIconResource();
+  QIcon icon;
+  const QDir sizes(QStringLiteral(":/vorlix"), QStringLiteral("vorlix-*.png"));
+  for (const QString& name : sizes.entryList()) icon.addFile(sizes.filePath(name));
+  return icon;
 }
 
 // The shift state handed to the key handlers: 1 Shift, 2 Ctrl, 4 Alt.
@@ -64,6 +80,7 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
     : emulator(std::make_unique<Machine>()), controls(*emulator), start(std::move(options)) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
+  setWindowIcon(vorlixIcon());
   useDetectableKeyRepeat();  // a held key never reads as released between its repeats
   // The window's back colour: the desktop's colour for an active window's surround.
   QPalette colours = palette();
@@ -160,7 +177,7 @@ void frmVorlix::buildMenus() {
   mnuOptionsPause = entry(mnuOptions, "mnuOptionsPause", QStringLiteral("&Pause\tP"),
                           &frmVorlix::mnuOptionsPause_Click);
   mnuOptions->addSeparator();
-  for (int zoom = 1; zoom <= PictureBox::kMaxZoom; ++zoom) {
+  for (int zoom = kZoom.first; zoom <= kZoom.last; ++zoom) {
     QAction* action = mnuOptions->addAction(QStringLiteral("Zoom &%1\u00D7").arg(zoom));
     action->setObjectName(QStringLiteral("mnuOptionsZoom%1").arg(zoom));
     connect(action, &QAction::triggered, this, [this, zoom] { mnuOptionsZoom_Click(zoom); });
@@ -176,16 +193,15 @@ void frmVorlix::buildMenus() {
   mnuOptions->addSeparator();
   mnuOptionsControls = entry(mnuOptions, "mnuOptionsControls", QStringLiteral("&Controls\u2026"),
                              &frmVorlix::mnuOptionsControls_Click);
-  // Read at every focus loss; off, a focus loss pauses nothing.
-  mnuOptionsPauseOnFocusLoss =
-      mnuOptions->addAction(QStringLiteral("Pause when the window &loses the focus"));
-  mnuOptionsPauseOnFocusLoss->setObjectName(QStringLiteral("mnuOptionsPauseOnFocusLoss"));
+  mnuOptionsPauseOnFocusLoss = entry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
+                                     QStringLiteral("Pause when the window &loses the focus"),
+                                     &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
   for (QAction* choice :
        {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen, mnuOptionsPauseOnFocusLoss}) {
     choice->setCheckable(true);
   }
   for (QAction* zoom : mnuOptionsZoom) zoom->setCheckable(true);
-  mnuOptionsZoom[0]->setChecked(true);
+  mnuOptionsZoom[static_cast<std::size_t>(kZoom.byDefault - 1)]->setChecked(true);
 
   QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -202,16 +218,18 @@ void frmVorlix::buildMenus() {
 
 void frmVorlix::Form_Load() {
   setWindowTitle(productCaption());
-  if (start.zoom != 1) mnuOptionsZoom_Click(start.zoom);
-  if (start.fullScreen) {
+  const Options& chosen = start.choices;
+  if (chosen.zoom != kZoom.byDefault) mnuOptionsZoom_Click(chosen.zoom);
+  if (chosen.fullScreen) {
     mnuOptionsFullScreen_Click();
   } else {
     show();
   }
   Form_Resize();
   mnuFrameSkip3_Click();
-  if (start.frameSkip != 3) setFrameSkip(start.frameSkip);
-  if (start.realTime) mnuOptionsRealTime->trigger();
+  if (chosen.frameSkip != kFrameSkip.byDefault) setFrameSkip(chosen.frameSkip);
+  if (chosen.realTime) mnuOptionsRealTime->trigger();
+  if (chosen.pauseOnFocusLoss) mnuOptionsPauseOnFocusLoss->trigger();
   // Draws the window before the slow start-up; a Reset here is ignored, an Exit ends the program.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (frameLoop->state() == FrameLoop::State::Ended) return;
@@ -266,6 +284,7 @@ void frmVorlix::setFrameSkip(std::int32_t skip) {
   mnuFrameSkip1->setChecked(skip == 1);
   mnuFrameSkip2->setChecked(skip == 2);
   mnuFrameSkip3->setChecked(skip == 3);
+  choices.frameSkip = skip;
   emulator->frameSkip = skip;
 }
 
@@ -301,7 +320,8 @@ void frmVorlix::mnuHelpAbout_Click() {
 // --- Options menu --------------------------------------------------------------------------------
 
 void frmVorlix::mnuOptionsRealTime_Click() {
-  frameLoop->setRealTime(mnuOptionsRealTime->isChecked());
+  choices.realTime = mnuOptionsRealTime->isChecked();
+  frameLoop->setFrameRate(choices.realTime ? FrameLoop::kRealTimeRate : FrameLoop::kUnpaced);
 }
 
 void frmVorlix::mnuOptionsPause_Click() {
@@ -312,9 +332,9 @@ void frmVorlix::mnuOptionsPause_Click() {
 
 // A zoom chosen in full screen leaves it: the choice is for the window.
 void frmVorlix::mnuOptionsZoom_Click(int zoom) {
-  zoomChoice = std::clamp(zoom, 1, PictureBox::kMaxZoom);
-  for (int n = 1; n <= PictureBox::kMaxZoom; ++n) {
-    mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == zoomChoice);
+  choices.zoom = std::clamp(zoom, kZoom.first, kZoom.last);
+  for (int n = kZoom.first; n <= kZoom.last; ++n) {
+    mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == choices.zoom);
   }
   if (isFullScreen()) {
     mnuOptionsFullScreen_Click();
@@ -353,6 +373,11 @@ void frmVorlix::mnuOptionsScreenshot_Click() {
   box.exec();
 }
 
+// Read at every focus loss: off, a focus loss pauses nothing.
+void frmVorlix::mnuOptionsPauseOnFocusLoss_Click() {
+  choices.pauseOnFocusLoss = mnuOptionsPauseOnFocusLoss->isChecked();
+}
+
 void frmVorlix::mnuOptionsControls_Click() {
   frameLoop->showLatestCaption();  // the dialog holds the loop, as the About box does
   ControlsDialog dialog(controls.bindings(), this);
@@ -389,8 +414,8 @@ void frmVorlix::fitWindowToZoom() {
   if (isMaximized() || isFullScreen()) return;
   const QSize frame = frameGeometry().size() - geometry().size();
   const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
-  QRect wanted(QPoint(0, 0), QSize(kClientWidth * zoomChoice,
-                                   kClientHeight * zoomChoice + menuBar()->sizeHint().height())
+  QRect wanted(QPoint(0, 0), QSize(kClientWidth * choices.zoom,
+                                   kClientHeight * choices.zoom + menuBar()->sizeHint().height())
                                  .boundedTo(available.size() - frame));
   wanted.moveCenter(geometry().center());
   wanted.moveLeft(std::clamp(wanted.left(), available.left(),
@@ -401,8 +426,9 @@ void frmVorlix::fitWindowToZoom() {
 }
 
 void frmVorlix::followWindowState() {
-  mnuOptionsFullScreen->setChecked(isFullScreen());
-  picScreen->setZoom(isFullScreen() ? PictureBox::kZoomToFit : zoomChoice);
+  choices.fullScreen = isFullScreen();
+  mnuOptionsFullScreen->setChecked(choices.fullScreen);
+  picScreen->setZoom(choices.fullScreen ? PictureBox::kZoomToFit : choices.zoom);
 }
 
 // --- Keyboard ------------------------------------------------------------------------------------
@@ -461,7 +487,7 @@ void frmVorlix::focusChanged(bool active) {
     return;
   }
   releaseInputs();
-  if (mnuOptionsPauseOnFocusLoss->isChecked() && !frameLoop->paused()) {
+  if (choices.pauseOnFocusLoss && !frameLoop->paused()) {
     frameLoop->setPaused(true);
     pausedByFocus = frameLoop->paused();  // only a run can be paused
   }

@@ -33,7 +33,7 @@ class frmVorlix : public QMainWindow {
   // How the loop leaves the process, reads the time and waits; tests put in their own.
   using Hooks = FrameLoop::Hooks;
 
-  // The start options apply in Form_Load; the defaults are the window as it always starts.
+  // The start options apply in Form_Load; left at their defaults, they change nothing.
   explicit frmVorlix(Hooks hooks = {}, StartOptions options = {});
   ~frmVorlix() override;
 
@@ -60,6 +60,7 @@ class frmVorlix : public QMainWindow {
   void setPicturesFolder(const QString& folder) { picturesFolder = folder; }
   const QString& lastScreenshot() const { return screenshotPath; }  // "" before the first
   void mnuOptionsControls_Click();  // the Controls dialog; the loop waits while it is open
+  void mnuOptionsPauseOnFocusLoss_Click();
   // The bindings in force: the defaults at start, then what the Controls dialog keeps.
   const Bindings& bindings() const { return controls.bindings(); }
   void setBindings(const Bindings& bindings) { controls.setBindings(bindings); }
@@ -76,6 +77,8 @@ class frmVorlix : public QMainWindow {
   Machine& machine() { return *emulator; }
   PictureBox* picture() const { return picScreen; }
   FrameLoop& loop() { return *frameLoop; }
+  // The player's choices as the menus show them now.
+  const Options& options() const { return choices; }
 
   static QString aboutText();
 
@@ -109,7 +112,7 @@ class frmVorlix : public QMainWindow {
   Controls controls;                  // the keys and pads that hold the cabinet controls
   std::unique_ptr<FrameLoop> frameLoop;
   StartOptions start;
-  int zoomChoice = 1;                      // the zoom chosen for the window outside full screen
+  Options choices;  // the zoom among them is the window's outside full screen
   bool maximisedBeforeFullScreen = false;  // what leaving full screen goes back to
   QString picturesFolder;
   QString screenshotPath;
@@ -129,7 +132,7 @@ class frmVorlix : public QMainWindow {
   QAction* mnuHelpAbout = nullptr;
   QAction* mnuOptionsRealTime = nullptr;
   QAction* mnuOptionsPause = nullptr;
-  std::array<QAction*, PictureBox::kMaxZoom> mnuOptionsZoom{};  // zoom 1 to 4
+  std::array<QAction*, kZoom.last> mnuOptionsZoom{};  // zoom 1 to 4
   QAction* mnuOptionsFullScreen = nullptr;
   QAction* mnuOptionsScreenshot = nullptr;
   QAction* mnuOptionsControls = nullptr;

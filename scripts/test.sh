@@ -5,7 +5,7 @@
 # Build output goes to build/<preset>/build.log and is shown only when the build fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh all
 ./scripts/format.sh --check
 
 start=$SECONDS

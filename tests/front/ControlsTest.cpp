@@ -111,7 +111,7 @@ class ControlsTest : public QObject {
                        }));
     QCOMPARE(framesOpen, 2);
     QCOMPARE(framesAtClose, 2);
-    QVERIFY(!h.w().loop().realTime());
+    QCOMPARE(h.w().loop().frameRate(), vorlix::FrameLoop::kUnpaced);  // F10 did nothing
     QCOMPARE(h.w().bindings().text(Control::Fire),
              std::string("key:105 pad:button:south pad:button:east joy:button:0 joy:button:1 "
                          "key:65"));
@@ -201,6 +201,7 @@ class ControlsTest : public QObject {
       h.pressEscape();  // ends a paused run as well
     };
     h.w().Form_Load();
+    QCOMPARE(h.w().options().pauseOnFocusLoss, option);
     QCOMPARE(away, std::optional<bool>(pausedAway));
     QCOMPARE(back, std::optional<bool>(pausedBack));
     QCOMPARE(h.action("mnuOptionsPause")->isChecked(), false);  // the run ended

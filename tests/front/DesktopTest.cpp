@@ -398,7 +398,7 @@ class DesktopTest : public QObject {
                   window.picture()->placement().origin == QPoint(0, 0);
          }},
         {"F12: a screenshot", [&] { type("F12"); }, [&] { return screenshots().size() == 1; }},
-        {"F10: real time", [&] { type("F10"); }, [&] { return window.loop().realTime(); }},
+        {"F10: real time", [&] { type("F10"); }, [&] { return window.loop().paced(); }},
         {"P: paused", [&] { type("p"); },
          [&] {
            if (!window.loop().paused()) return false;

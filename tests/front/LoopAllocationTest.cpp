@@ -4,68 +4,14 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <optional>
 
+#include "AllocationCounter.h"
 #include "Gamepads.h"
 #include "VirtualPad.h"
 #include "WindowHarness.h"
 
-namespace {
-std::size_t allocations = 0;
-}  // namespace
-
-// GCC says so with __SANITIZE_ADDRESS__, clang (the sanitizer build's compiler) only through
-// __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define VORLIX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORLIX_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#if defined(VORLIX_ADDRESS_SANITIZER)
-// The address sanitizer owns malloc here: operator new is counted, as in the machine's test.
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#else
-// Qt's strings, events and regions come from malloc, not operator new (which ends in malloc too),
-// so malloc itself is counted, in front of the C library's own.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void __libc_free(void* p);
-
-void* malloc(std::size_t size) {
-  ++allocations;
-  return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-  ++allocations;
-  return __libc_calloc(count, size);
-}
-void* realloc(void* p, std::size_t size) {
-  ++allocations;
-  return __libc_realloc(p, size);
-}
-void free(void* p) {
-  __libc_free(p);
-}
-}
-#endif
-
+using vorlix::test::allocationCount;
 using vorlix::test::Harness;
 
 namespace {
@@ -96,7 +42,7 @@ FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double 
   std::size_t before = 0;
   std::int64_t shownBefore = 0;
   h.script = [&](std::int64_t frames) {
-    const std::size_t now = allocations;
+    const std::size_t now = allocationCount();
     const std::int64_t shown = h.w().loop().captionsShown();
     if (frames == 2) h.choose(skip == 1 ? "mnuFrameSkip1" : "mnuFrameSkip3");
     if (frames > 20) {
@@ -112,7 +58,7 @@ FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double 
     // Frames of uneven length, so that the mean rate, and with it the caption, keeps changing.
     h.clock.step = step * (1.0 + 0.1 * static_cast<double>(frames % 5));
     shownBefore = shown;
-    before = allocations;  // what the script itself allocated is not the loop's
+    before = allocationCount();  // what the script itself allocated is not the loop's
   };
   h.w().Form_Load();
   seen.pads = h.w().gamepads().pads().size();
@@ -156,9 +102,9 @@ class LoopAllocationTest : public QObject {
     QCOMPARE(seen.frames, 500);
     QVERIFY(seen.handOvers >= 10);  // 1 s of clock in 500 frames: about 29 hand-overs
     QCOMPARE(seen.withoutHandOver, std::size_t{0});
-#if !defined(VORLIX_ADDRESS_SANITIZER)
-    QVERIFY2(seen.withHandOver > 0, "the count must see Qt's own allocations");
-#endif
+    if (vorlix::test::allocationsCounted() == vorlix::test::Counted::malloc) {
+      QVERIFY2(seen.withHandOver > 0, "the count must see Qt's own allocations");
+    }
   }
 };
 

@@ -36,10 +36,14 @@ class WindowTest : public QObject {
   // Each test closes or drops its own window; that must not post a quit to the next one.
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-  // The menus of the layout as they always were, with the Options menu between FrameSkip and Help.
+  // The layout's menus, with the Options menu between FrameSkip and Help.
   void menusAsLaidOut() {
     Harness h;
     QCOMPARE(h.w().windowTitle(), QStringLiteral("Form1"));
+    // Our own icon, not the window manager's generic one, from the smallest size to the largest.
+    const QList<QSize> iconSizes = h.w().windowIcon().availableSizes();
+    QVERIFY2(iconSizes.contains(QSize(16, 16)) && iconSizes.contains(QSize(256, 256)),
+             qPrintable(QStringLiteral("%1 sizes").arg(iconSizes.size())));
     const QList<QAction*> top = entries(h.w().menuBar());
     QStringList titles;
     for (QAction* menu : top) titles << menu->text();
@@ -150,7 +154,7 @@ class WindowTest : public QObject {
     QCOMPARE(shown.origin, QPoint(0, 0));
     QCOMPARE(shown.scale, 1);
     QVERIFY(h.waited.empty());  // back to back, as fast as the host runs them
-    QVERIFY(!h.w().loop().realTime());
+    QVERIFY(!h.w().loop().paced());
     QVERIFY(!h.w().loop().paused());
     QVERIFY(!h.w().isFullScreen());
     QCOMPARE(h.machine().frameSkip, 3);
