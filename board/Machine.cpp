@@ -89,7 +89,7 @@ void Machine::powerOn(std::uint64_t seed, PictureSurface& surface) {
   if (!started) return;
   board.memory.fill(0);
   std::copy(programRom.begin(), programRom.end(), board.memory.begin() + kProgramRom);
-  board.keyState.fill(0);
+  releaseKeys();
   static_cast<m6502::CpuState&>(cpu) = m6502::CpuState{};
   startSeed = seed;
   cpu.init6502(seed);
@@ -112,6 +112,11 @@ void Machine::reset(PictureSurface& surface) {
   cpu.reset6502();
   surface.clearToBlack();
   board.clearFrameBuffer();
+}
+
+void Machine::setKey(int code, bool down) {
+  if (code < 0 || code >= static_cast<int>(board.keyState.size())) return;
+  board.keyState[static_cast<std::size_t>(code)] = down ? 1 : 0;
 }
 
 }  // namespace vorlix

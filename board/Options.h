@@ -35,6 +35,7 @@ inline constexpr Switch kRealTime{"real-time", "real time", false};
 inline constexpr Range kZoom{"zoom", "zoom", 1, 4, 1};
 inline constexpr Switch kFullScreen{"full-screen", "full screen", false};
 inline constexpr Range kFrameSkip{"frame-skip", "frame skip", 1, 3, 3};
+inline constexpr Switch kPauseOnFocusLoss{"pause-on-focus-loss", "pause on focus loss", false};
 
 static_assert(kZoom.holds(kZoom.byDefault) && kFrameSkip.holds(kFrameSkip.byDefault));
 
@@ -44,6 +45,8 @@ struct Options {
   int zoom = kZoom.byDefault;           // the window's picture this many times as large
   bool fullScreen = kFullScreen.byDefault;
   int frameSkip = kFrameSkip.byDefault;  // render every frameSkip-th frame
+  // No frame while another window has the focus; the focus coming back ends that pause.
+  bool pauseOnFocusLoss = kPauseOnFocusLoss.byDefault;
 
   bool operator==(const Options&) const = default;
 };
@@ -56,6 +59,7 @@ constexpr void forEachChoice(GivenOptions& options, Visit&& visit) {
   visit(kZoom, options.zoom);
   visit(kFullScreen, options.fullScreen);
   visit(kFrameSkip, options.frameSkip);
+  visit(kPauseOnFocusLoss, options.pauseOnFocusLoss);
 }
 
 }  // namespace vorlix

@@ -239,6 +239,11 @@ class Machine {
   // The Reset command: processor reset, frameBuffer and surface cleared; all else kept.
   void reset(PictureSurface& surface);
 
+  // The host's keys in keyState: the entry at code is 1 while down. A code outside 0 to 255 has
+  // no entry and changes nothing.
+  void setKey(int code, bool down);
+  void releaseKeys() { board.keyState.fill(0); }  // every entry 0, as at start
+
   // --- Power-on, for runs that must repeat exactly (saved states and movies) ---------------------
   // The generator's seed of the last start-up (from the clock) or powerOn.
   std::uint64_t seed() const { return startSeed; }

@@ -7,13 +7,17 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "ControlsDialog.h"
+#include "Gamepads.h"
 #include "KeyMap.h"
 #include "Screenshot.h"
 #include "X11Keyboard.h"
@@ -51,10 +55,29 @@ int shiftState(const QKeyEvent& event) {
          (held.testFlag(Qt::AltModifier) ? 4 : 0);
 }
 
+// While a run is in progress Alt alone leaves the keyboard with the picture: a tap of it would
+// otherwise put the menu bar in charge of the arrows, with no menu open to show it. Alt with a
+// menu's letter and the mouse open the menus as ever.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  explicit MenuBarStyle(std::function<bool()> running) : inRun(std::move(running)) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation && inRun()) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+
+ private:
+  std::function<bool()> inRun;
+};
+
+// How often the pads are read when no pump reads them: about once a frame.
+constexpr int kPadPollMilliseconds = 16;
+
 }  // namespace
 
 frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
-    : emulator(std::make_unique<Machine>()), start(std::move(options)) {
+    : emulator(std::make_unique<Machine>()), controls(*emulator), start(std::move(options)) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(vorlixIcon());
@@ -71,16 +94,27 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
   picScreen->setObjectName(QStringLiteral("picScreen"));
   picScreen->setGeometry(0, 0, 233, 281);  // the layout size, fitted by Form_Resize
   picScreen->setFocus();
-  connect(picScreen, &PictureBox::keyDown, this, [this](QKeyEvent* event) {
-    picScreen_KeyDown(keyCodeOf(*event), 0);
-    optionKeyDown(*event);
-  });
-  connect(picScreen, &PictureBox::keyUp, this, [this](QKeyEvent* event) {
-    if (!event->isAutoRepeat()) picScreen_KeyUp(keyCodeOf(*event), 0);
-    optionKeyUp(*event);
-  });
+  connect(picScreen, &PictureBox::keyDown, this,
+          [this](QKeyEvent* event) { picScreen_KeyDown(hostKeyOf(*event), 0); });
+  connect(picScreen, &PictureBox::keyUp, this,
+          [this](QKeyEvent* event) { picScreen_KeyUp(hostKeyOf(*event), 0); });
 
   buildMenus();
+  menuBarStyle = std::make_unique<MenuBarStyle>(
+      [this] { return frameLoop && frameLoop->state() == FrameLoop::State::Running; });
+  menuBar()->setStyle(menuBarStyle.get());
+
+  pads =
+      std::make_unique<Gamepads>([this](const Input& input, bool down) { padInput(input, down); },
+                                 [this] {
+                                   if (openControls) openControls->setPads(pads->pads());
+                                 });
+  padTimer = new QTimer(this);
+  connect(padTimer, &QTimer::timeout, this, [this] {
+    if (!padsPolled) pads->poll();
+    padsPolled = false;
+  });
+  padTimer->start(kPadPollMilliseconds);
 
   frameLoop = std::make_unique<FrameLoop>(
       *emulator, *picScreen,
@@ -88,9 +122,15 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
                           setWindowTitle(QString::fromUtf8(caption.data(),
                                                            static_cast<qsizetype>(caption.size())));
                         },
-                        [] { QCoreApplication::processEvents(QEventLoop::AllEvents); },
+                        [this] {
+                          pollPads();  // so that a button, like a key, lands between frames
+                          QCoreApplication::processEvents(QEventLoop::AllEvents);
+                        },
                         [this] { emit frameDone(); },
-                        [this](bool paused) { mnuOptionsPause->setChecked(paused); }},
+                        [this](bool paused) {
+                          mnuOptionsPause->setChecked(paused);
+                          if (!paused) pausedByFocus = false;
+                        }},
       std::move(hooks));
 
   // Client area 242 x 261 below the menu bar, centred on the screen.
@@ -99,7 +139,9 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
   setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
 
-frmVorlix::~frmVorlix() = default;
+frmVorlix::~frmVorlix() {
+  menuBar()->setStyle(nullptr);  // the style goes before the menu bar does
+}
 
 void frmVorlix::buildMenus() {
   auto entry = [this](QMenu* menu, const char* name, const QString& caption, auto handler) {
@@ -148,7 +190,14 @@ void frmVorlix::buildMenus() {
   mnuOptionsScreenshot =
       entry(mnuOptions, "mnuOptionsScreenshot", QStringLiteral("&Screenshot\tF12"),
             &frmVorlix::mnuOptionsScreenshot_Click);
-  for (QAction* choice : {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen}) {
+  mnuOptions->addSeparator();
+  mnuOptionsControls = entry(mnuOptions, "mnuOptionsControls", QStringLiteral("&Controls\u2026"),
+                             &frmVorlix::mnuOptionsControls_Click);
+  mnuOptionsPauseOnFocusLoss = entry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
+                                     QStringLiteral("Pause when the window &loses the focus"),
+                                     &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
+  for (QAction* choice :
+       {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen, mnuOptionsPauseOnFocusLoss}) {
     choice->setCheckable(true);
   }
   for (QAction* zoom : mnuOptionsZoom) zoom->setCheckable(true);
@@ -158,6 +207,11 @@ void frmVorlix::buildMenus() {
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
   mnuHelpAbout =
       entry(mnuHelp, "mnuHelpAbout", QStringLiteral("About"), &frmVorlix::mnuHelpAbout_Click);
+
+  // A menu takes the keyboard while it is open: what is held is let go, as on a focus loss.
+  for (QMenu* menu : {mnuFile, mnuFrameSkip, mnuOptions, mnuHelp}) {
+    connect(menu, &QMenu::aboutToShow, this, &frmVorlix::releaseInputs);
+  }
 }
 
 // --- Start-up and the frame loop -----------------------------------------------------------------
@@ -175,6 +229,7 @@ void frmVorlix::Form_Load() {
   mnuFrameSkip3_Click();
   if (chosen.frameSkip != kFrameSkip.byDefault) setFrameSkip(chosen.frameSkip);
   if (chosen.realTime) mnuOptionsRealTime->trigger();
+  if (chosen.pauseOnFocusLoss) mnuOptionsPauseOnFocusLoss->trigger();
   // Draws the window before the slow start-up; a Reset here is ignored, an Exit ends the program.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (frameLoop->state() == FrameLoop::State::Ended) return;
@@ -270,6 +325,7 @@ void frmVorlix::mnuOptionsRealTime_Click() {
 }
 
 void frmVorlix::mnuOptionsPause_Click() {
+  pausedByFocus = false;  // the player's own choice from now on
   frameLoop->setPaused(mnuOptionsPause->isChecked());
   mnuOptionsPause->setChecked(frameLoop->paused());  // only a run can be paused
 }
@@ -317,6 +373,21 @@ void frmVorlix::mnuOptionsScreenshot_Click() {
   box.exec();
 }
 
+// Read at every focus loss: off, a focus loss pauses nothing.
+void frmVorlix::mnuOptionsPauseOnFocusLoss_Click() {
+  choices.pauseOnFocusLoss = mnuOptionsPauseOnFocusLoss->isChecked();
+}
+
+void frmVorlix::mnuOptionsControls_Click() {
+  frameLoop->showLatestCaption();  // the dialog holds the loop, as the About box does
+  ControlsDialog dialog(controls.bindings(), this);
+  dialog.setPads(pads->pads());
+  openControls = &dialog;
+  const int result = dialog.exec();  // pads are read by the timer meanwhile
+  openControls = nullptr;
+  if (result == QDialog::Accepted) controls.setBindings(dialog.bindings());
+}
+
 void frmVorlix::commandKey(int keyCode) {
   switch (keyCode) {
     case kF10KeyCode:
@@ -362,19 +433,64 @@ void frmVorlix::followWindowState() {
 
 // --- Keyboard ------------------------------------------------------------------------------------
 
-void frmVorlix::Form_KeyDown(int keyCode, int) {
-  if (keyCode >= 0 && keyCode <= 255) emulator->board.keyState[keyCode] = 1;
+// A window key acts on its first press only. A press while the key is already down is a repeat,
+// whether or not the platform marks it so (an X server asked for detectable repeat sends repeated
+// presses unmarked).
+void frmVorlix::Form_KeyDown(const HostKey& key, int) {
+  const bool firstPress = controls.keyDown(key) && !key.autoRepeat;
+  if (firstPress) commandKey(key.code);
 }
 
-void frmVorlix::Form_KeyUp(int keyCode, int) {
-  if (keyCode >= 0 && keyCode <= 255) emulator->board.keyState[keyCode] = 0;
+// Without detectable repeat an X server sends a release before every repeated press; the key is
+// still held.
+void frmVorlix::Form_KeyUp(const HostKey& key, int) {
+  if (!key.autoRepeat) controls.keyUp(key);
 }
 
-void frmVorlix::picScreen_KeyDown(int keyCode, int) {
-  Form_KeyDown(keyCode, 0);
+void frmVorlix::picScreen_KeyDown(const HostKey& key, int) {
+  Form_KeyDown(key, 0);
 }
-void frmVorlix::picScreen_KeyUp(int keyCode, int) {
-  Form_KeyUp(keyCode, 0);
+void frmVorlix::picScreen_KeyUp(const HostKey& key, int) {
+  Form_KeyUp(key, 0);
+}
+
+// --- Pads and the focus --------------------------------------------------------------------------
+
+void frmVorlix::pollPads() {
+  padsPolled = true;
+  pads->poll();
+}
+
+// Pads reach the machine only while the window has the focus, as keys do; while the Controls
+// dialog is open, their presses go to it.
+void frmVorlix::padInput(const Input& input, bool down) {
+  if (openControls) {
+    if (down) openControls->padPressed(input);
+    return;
+  }
+  if (isActiveWindow()) controls.padInput(input, down);
+}
+
+void frmVorlix::releaseInputs() {
+  controls.releaseAll();
+  pads->releaseAll();
+}
+
+// What pads did while the window was away is forgotten when it comes back: a button still held
+// counts once pressed again. A pause made by the focus rule ends with the focus coming back; the
+// player's own pause stays.
+void frmVorlix::focusChanged(bool active) {
+  if (active) {
+    pads->releaseAll();
+    if (pausedByFocus) frameLoop->setPaused(false);
+    pausedByFocus = false;
+    return;
+  }
+  releaseInputs();
+  if (choices.pauseOnFocusLoss && !frameLoop->paused()) {
+    frameLoop->setPaused(true);
+    pausedByFocus = frameLoop->paused();  // only a run can be paused
+  }
 }
 
 // --- Platform events -----------------------------------------------------------------------------
@@ -391,8 +507,7 @@ void frmVorlix::changeEvent(QEvent* event) {
     Form_Resize();
     followWindowState();  // the window manager may enter or leave full screen by itself
   }
-  // A key released while another window had the focus sends this one no release.
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) optionKeysDown.fill(false);
+  if (event->type() == QEvent::ActivationChange) focusChanged(isActiveWindow());
 }
 
 void frmVorlix::closeEvent(QCloseEvent* event) {
@@ -401,30 +516,11 @@ void frmVorlix::closeEvent(QCloseEvent* event) {
 }
 
 void frmVorlix::keyPressEvent(QKeyEvent* event) {
-  Form_KeyDown(keyCodeOf(*event), shiftState(*event));
-  optionKeyDown(*event);
+  Form_KeyDown(hostKeyOf(*event), shiftState(*event));
 }
 
 void frmVorlix::keyReleaseEvent(QKeyEvent* event) {
-  // Without detectable repeat an X server sends a release before every repeated press; the key
-  // is still held.
-  if (!event->isAutoRepeat()) Form_KeyUp(keyCodeOf(*event), shiftState(*event));
-  optionKeyUp(*event);
-}
-
-void frmVorlix::optionKeyDown(const QKeyEvent& event) {
-  const int code = keyCodeOf(event);
-  if (code < 0 || code > 255) return;
-  auto& down = optionKeysDown[static_cast<std::size_t>(code)];
-  const bool repeat = event.isAutoRepeat() || down;
-  down = true;
-  if (!repeat) commandKey(code);
-}
-
-void frmVorlix::optionKeyUp(const QKeyEvent& event) {
-  const int code = keyCodeOf(event);
-  if (event.isAutoRepeat() || code < 0 || code > 255) return;
-  optionKeysDown[static_cast<std::size_t>(code)] = false;
+  Form_KeyUp(hostKeyOf(*event), shiftState(*event));
 }
 
 }  // namespace vorlix
