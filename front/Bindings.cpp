@@ -25,6 +25,11 @@ constexpr KeptKey kKeptKeys[] = {
     {kF12KeyCode, "it saves a screenshot"},
     {kPKeyCode, "it pauses and resumes"},
     {kPauseKeyCode, "it pauses and resumes"},
+    {kQuickSaveKeyCode, "it saves the state"},
+    {kQuickLoadKeyCode, "it loads the state"},
+    {kRewindKeyCode, "it rewinds"},
+    {kFastForwardKeyCode, "it runs fast forward"},
+    {kFrameAdvanceKeyCode, "it runs one frame while paused"},
 };
 // clang-format on
 

@@ -28,10 +28,11 @@ class Controls {
   void releaseAll();
 
   bool held(Control control) const;
+  // The controls' entries of keyState from what is held, after something else wrote them (a
+  // movie's frames).
+  void follow();
 
  private:
-  void follow();  // the controls' entries of keyState from what is held
-
   Machine& machine;
   Bindings bound;
   std::bitset<256> keysHeld;  // by physical key

@@ -57,12 +57,14 @@ void FrameLoop::run() {
 
 void FrameLoop::runFrames() {
   while (machine.board.keyState[kKeyEscape] == 0) {
-    if (pausedNow) {
+    const bool advancing = pausedNow && advanceWanted;
+    if (pausedNow && !advancing) {
       if (idle(kPausedWait)) return;
       continue;  // Escape, the pause and real time are looked at afresh
     }
+    advanceWanted = false;
     const double frameStart = hooks.clock();
-    if (paced()) {
+    if (paced() && !advancing) {
       if (!scheduled) {
         scheduled = true;
         anchor = frameStart;
@@ -79,7 +81,11 @@ void FrameLoop::runFrames() {
       }
       ++framesSinceAnchor;
     }
-    machine.runFrame(picture);
+    if (framesBy.run) {
+      framesBy.run(frameStart);
+    } else {
+      machine.runFrame(picture);
+    }
     latestFrameEnd = hooks.clock();
     current.accumulated += latestFrameEnd - frameStart;
     ++current.tally;
@@ -138,7 +144,11 @@ void FrameLoop::showLatestCaption() {
 void FrameLoop::reset() {
   if (loopState == State::Starting || loopState == State::Ended) return;
   setPaused(false);  // Reset starts the machine again
-  machine.reset(picture);
+  if (framesBy.reset) {
+    framesBy.reset();
+  } else {
+    machine.reset(picture);
+  }
   if (loopState == State::Running) {
     newRunRequested = true;  // the loop starts the new run once the pump returns
   } else {
@@ -165,12 +175,22 @@ void FrameLoop::setPaused(bool on) {
   if (loopState != State::Running) on = false;
   if (on == pausedNow) return;
   pausedNow = on;
+  advanceWanted = false;
   if (on) {
     showLatestCaption();  // the caption stays as the last frame left it
   } else {
     scheduled = false;  // no catching up on the paused time
   }
   if (window.pausedChanged) window.pausedChanged(on);
+}
+
+void FrameLoop::advanceFrame() {
+  if (loopState != State::Running) return;
+  if (pausedNow) {
+    advanceWanted = true;
+  } else {
+    setPaused(true);
+  }
 }
 
 }  // namespace vorlix

@@ -74,7 +74,16 @@ class FrameLoop {
   // How long a paused loop sleeps between two pumps of the window's events.
   static constexpr double kPausedWait = 1.0 / kRealTimeRate;
 
+  // How a frame runs and how Reset resets the machine, for a window that records, plays back or
+  // rewinds: run gets the frame's start on the loop's clock. Empty members, the default, run the
+  // machine's own runFrame and reset.
+  struct Frames {
+    std::function<void(double frameStart)> run;
+    std::function<void()> reset;
+  };
+
   FrameLoop(Machine& machine, PictureSurface& picture, Window window, Hooks hooks = {});
+  void setFrames(Frames frames) { framesBy = std::move(frames); }
 
   // --- Commands of the window (FrameLoop.cpp) ----------------------------------------------------
   // Starting or Stopped: runs until Escape, a new run in place of the current one for every
@@ -103,6 +112,9 @@ class FrameLoop {
   // a Reset starts its new run unpaused; either way the pause ends.
   void setPaused(bool on);
   bool paused() const { return pausedNow; }
+  // Frame advance: a paused run runs one frame at the next turn of the loop and stays paused; a
+  // run that is not paused pauses. Nothing outside a run.
+  void advanceFrame();
 
   // --- What the loop shows -----------------------------------------------------------------------
   State state() const { return loopState; }
@@ -147,6 +159,8 @@ class FrameLoop {
   double framesPerSecondNow = kUnpaced;
   double interval = 0.0;  // its inverse while paced
   bool pausedNow = false;
+  bool advanceWanted = false;  // one frame to run while paused
+  Frames framesBy;
   // The paced schedule: frame n after the anchor is due at anchor + n * interval, so that waking
   // a little late now and then never adds up to drift.
   bool scheduled = false;  // false: the next frame starts the schedule afresh, at once

@@ -11,12 +11,18 @@ namespace vorlix {
 inline constexpr int kNoKeyCode = -1;  // outside 0 to 255: changes nothing
 
 // The keys of the window's Options menu: none of them is a cabinet control (17, 27, 37 to 40,
-// 49 to 51), and like every key they are recorded in keyState too.
+// 49 to 51), and like every key they are recorded in keyState too. Quick save and quick load sit
+// apart, so that a slip of the finger never loads over a game.
 inline constexpr int kPauseKeyCode = 19;
 inline constexpr int kPKeyCode = 'P';
 inline constexpr int kF10KeyCode = 121;
 inline constexpr int kF11KeyCode = 122;
 inline constexpr int kF12KeyCode = 123;
+inline constexpr int kQuickSaveKeyCode = 116;     // F5
+inline constexpr int kQuickLoadKeyCode = 119;     // F8
+inline constexpr int kRewindKeyCode = 8;          // Backspace, held
+inline constexpr int kFastForwardKeyCode = 9;     // Tab, held
+inline constexpr int kFrameAdvanceKeyCode = 220;  // the backslash key
 
 // A key event as the window serves it, mapped once: its code for keyState and the window's keys,
 // and the physical key that bindings name.

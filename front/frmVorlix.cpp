@@ -77,7 +77,10 @@ constexpr int kPadPollMilliseconds = 16;
 }  // namespace
 
 frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
-    : emulator(std::make_unique<Machine>()), controls(*emulator), start(std::move(options)) {
+    : emulator(std::make_unique<Machine>()),
+      controls(*emulator),
+      start(std::move(options)),
+      slotFiles(QString()) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(vorlixIcon());
@@ -125,6 +128,7 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
                         [this] {
                           pollPads();  // so that a button, like a key, lands between frames
                           QCoreApplication::processEvents(QEventLoop::AllEvents);
+                          betweenFrames();
                         },
                         [this] { emit frameDone(); },
                         [this](bool paused) {
@@ -132,6 +136,10 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
                           if (!paused) pausedByFocus = false;
                         }},
       std::move(hooks));
+  course = std::make_unique<Timeline>(*emulator, *picScreen);
+  frameLoop->setFrames(
+      {[this](double frameStart) { course->runFrame(frameStart); }, [this] { course->reset(); }});
+  followHeldKeys();
 
   // Client area 242 x 261 below the menu bar, centred on the screen.
   const QSize size(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -140,7 +148,9 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
 }
 
 frmVorlix::~frmVorlix() {
-  menuBar()->setStyle(nullptr);  // the style goes before the menu bar does
+  // The styles go before the menus do.
+  menuBar()->setStyle(nullptr);
+  for (QMenu* menu : {mnuOptionsSaveState, mnuOptionsLoadState}) menu->setStyle(nullptr);
 }
 
 void frmVorlix::buildMenus() {
@@ -196,6 +206,7 @@ void frmVorlix::buildMenus() {
   mnuOptionsPauseOnFocusLoss = entry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
                                      QStringLiteral("Pause when the window &loses the focus"),
                                      &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
+  buildStateMenus(mnuOptions);
   for (QAction* choice :
        {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen, mnuOptionsPauseOnFocusLoss}) {
     choice->setCheckable(true);
@@ -211,6 +222,7 @@ void frmVorlix::buildMenus() {
   // A menu takes the keyboard while it is open: what is held is let go, as on a focus loss.
   for (QMenu* menu : {mnuFile, mnuFrameSkip, mnuOptions, mnuHelp}) {
     connect(menu, &QMenu::aboutToShow, this, &frmVorlix::releaseInputs);
+    connect(menu, &QMenu::aboutToShow, this, &frmVorlix::updateStateEntries);
   }
 }
 
@@ -249,7 +261,9 @@ void frmVorlix::Form_Load() {
   frameLoop->run();
 }
 
+// A movie that plays holds its own Resets.
 void frmVorlix::mnuFileReset_Click() {
+  if (course->mode() == Timeline::Mode::Playing) return;
   frameLoop->reset();
 }
 
@@ -272,7 +286,9 @@ void frmVorlix::Form_Resize() {
   picScreen->resize(picScreen->width(), client->height());
 }
 
+// A movie being recorded is saved before the program ends.
 void frmVorlix::Form_Unload() {
+  if (course->mode() == Timeline::Mode::Recording) mnuOptionsStopRecording_Click();
   frameLoop->end(EXIT_SUCCESS);
 }
 
@@ -288,14 +304,15 @@ void frmVorlix::setFrameSkip(std::int32_t skip) {
   emulator->frameSkip = skip;
 }
 
+// A movie that plays holds its own frame skip changes; the marks stay as the machine has it.
 void frmVorlix::mnuFrameSkip1_Click() {
-  setFrameSkip(1);
+  setFrameSkip(course->mode() == Timeline::Mode::Playing ? emulator->frameSkip : 1);
 }
 void frmVorlix::mnuFrameSkip2_Click() {
-  setFrameSkip(2);
+  setFrameSkip(course->mode() == Timeline::Mode::Playing ? emulator->frameSkip : 2);
 }
 void frmVorlix::mnuFrameSkip3_Click() {
-  setFrameSkip(3);
+  setFrameSkip(course->mode() == Timeline::Mode::Playing ? emulator->frameSkip : 3);
 }
 
 QString frmVorlix::aboutText() {
@@ -321,7 +338,7 @@ void frmVorlix::mnuHelpAbout_Click() {
 
 void frmVorlix::mnuOptionsRealTime_Click() {
   choices.realTime = mnuOptionsRealTime->isChecked();
-  frameLoop->setFrameRate(choices.realTime ? FrameLoop::kRealTimeRate : FrameLoop::kUnpaced);
+  followHeldKeys();
 }
 
 void frmVorlix::mnuOptionsPause_Click() {
@@ -402,6 +419,26 @@ void frmVorlix::commandKey(int keyCode) {
       break;
     case kF12KeyCode:
       mnuOptionsScreenshot->trigger();
+      break;
+    case kQuickSaveKeyCode:
+      mnuOptionsSaveState_Click(slotInUse);
+      break;
+    case kQuickLoadKeyCode:
+      mnuOptionsLoadState_Click(slotInUse);
+      break;
+    case kFrameAdvanceKeyCode:
+      mnuOptionsFrameAdvance_Click();
+      break;
+    case kRewindKeyCode:
+      if (frameLoop->paused()) course->stepBack();  // held while running, it rewinds (Timeline)
+      break;
+    case kKeyEscape:
+      // Escape stops emulation, and with it a movie that plays: what follows is the player's.
+      if (course->mode() == Timeline::Mode::Playing) {
+        course->stopPlayback();
+        controls.follow();
+        updateStateEntries();
+      }
       break;
     default:
       break;

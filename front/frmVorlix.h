@@ -1,11 +1,13 @@
 // The main window: the picture, the menus and the About box and the key handlers; its frame loop
 // (FrameLoop.h) drives the machine. Everything runs on the user-interface thread; window events
 // and pads are served only in the pump between two frames, so no handler sees a half-run frame.
-// The player's comforts (real time, pause, zoom, full screen, screenshots, controls) live in the
-// Options menu and on keys that no cabinet control uses; left alone, they change nothing.
+// The player's comforts (real time, pause, zoom, full screen, screenshots, controls, saved
+// states, rewind, frame advance, fast forward and movies) live in the Options menu and on keys
+// that no cabinet control uses; left alone, they change nothing.
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,8 @@
 #include "Controls.h"
 #include "FrameLoop.h"
 #include "PictureBox.h"
+#include "StateSlots.h"
+#include "Timeline.h"
 #include "vorlix.h"
 
 class QAction;
@@ -66,6 +70,27 @@ class frmVorlix : public QMainWindow {
   void setBindings(const Bindings& bindings) { controls.setBindings(bindings); }
   Gamepads& gamepads() { return *pads; }
 
+  // --- Options menu: saved states, rewind and movies (frmVorlixStates.cpp) -----------------------
+  // Slots 1 to 9 of the ROM set running; F5 saves and F8 loads the current slot, the one last
+  // saved or loaded (1 at first). A load asks nothing, can be undone once, and starts a stopped
+  // machine; a file that is refused changes nothing and a message box says why.
+  void mnuOptionsSaveState_Click(int slot);
+  void mnuOptionsLoadState_Click(int slot);
+  void mnuOptionsUndoLoad_Click();
+  void mnuOptionsFrameAdvance_Click();  // also the backslash key: one frame while paused
+  void mnuOptionsRecordMovie_Click();   // from here; asks for the file
+  void mnuOptionsRecordMovieFromPowerOn_Click();
+  void mnuOptionsStopRecording_Click();
+  void mnuOptionsPlayMovie_Click();  // asks for the file; the verdict shows at its end
+  // The movie commands without their file dialogs.
+  void recordMovie(const QString& file, bool fromPowerOn);
+  void playMovie(const QString& file);
+  // Where the slots' folders go; empty (the default) for the user's data folder.
+  void setStatesFolder(const QString& folder) { slotFiles = StateSlots(folder); }
+  const StateSlots& stateSlots() const { return slotFiles; }
+  int currentSlot() const { return slotInUse; }
+  Timeline& timeline() { return *course; }
+
   // --- Keyboard: keyState follows the keys and the controls bound to them ----------------------
   // The entry at a control's code follows the control (Controls.h), every other entry its key.
   // The first press of a window key (F10, F11, F12, P, Pause) also acts on the Options menu.
@@ -99,6 +124,17 @@ class frmVorlix : public QMainWindow {
   void setFrameSkip(std::int32_t skip);
   void showStartupFault(const StartupReport& report);
   void commandKey(int keyCode);  // a key of the Options menu, pressed (not repeated)
+  // Between frames: the held window keys (rewind, fast forward) and the frame rate they give,
+  // the frame-skip marks as the machine has it (a load or a movie may change it), and a movie's
+  // end.
+  void betweenFrames();
+  void followHeldKeys();
+  void buildStateMenus(QMenu* options);
+  void showSlots(QMenu* menu, bool saving);  // the slots' thumbnails and times, as they are now
+  void updateStateEntries();                 // what the machine's course allows now
+  void resumeStopped();  // a stopped machine runs again after a load or a movie's start
+  void finishPlayback();
+  void messageBox(QMessageBox::Icon icon, const QString& text);  // modal: the loop waits
   void pollPads();
   void padInput(const Input& input, bool down);
   // Keys and buttons released in another window, or in a menu, never reach the picture: every
@@ -122,6 +158,11 @@ class frmVorlix : public QMainWindow {
   ControlsDialog* openControls = nullptr;  // while the Controls dialog is open
   bool pausedByFocus = false;  // the pause in force is the focus rule's, not the player's
   std::unique_ptr<QProxyStyle> menuBarStyle;
+  std::unique_ptr<QProxyStyle> slotMenuStyle;  // thumbnails large enough to tell apart
+  std::unique_ptr<Timeline> course;            // rewind, undo and movies
+  StateSlots slotFiles;
+  int slotInUse = 1;
+  QString movieFile;  // the movie being recorded or played
 
   PictureBox* picScreen = nullptr;
   QAction* mnuFileReset = nullptr;
@@ -137,6 +178,16 @@ class frmVorlix : public QMainWindow {
   QAction* mnuOptionsScreenshot = nullptr;
   QAction* mnuOptionsControls = nullptr;
   QAction* mnuOptionsPauseOnFocusLoss = nullptr;
+  QMenu* mnuOptionsSaveState = nullptr;
+  QMenu* mnuOptionsLoadState = nullptr;
+  std::array<QAction*, StateSlots::kSlots> mnuOptionsSaveSlot{};
+  std::array<QAction*, StateSlots::kSlots> mnuOptionsLoadSlot{};
+  QAction* mnuOptionsUndoLoad = nullptr;
+  QAction* mnuOptionsFrameAdvance = nullptr;
+  QAction* mnuOptionsRecordMovie = nullptr;
+  QAction* mnuOptionsRecordMovieFromPowerOn = nullptr;
+  QAction* mnuOptionsStopRecording = nullptr;
+  QAction* mnuOptionsPlayMovie = nullptr;
 };
 
 }  // namespace vorlix

@@ -139,6 +139,11 @@ TEST(Bindings, WindowKeysAndEscapeAreRefused) {
       {96, "F12 cannot be bound: it saves a screenshot."},
       {33, "P cannot be bound: it pauses and resumes."},
       {127, "Pause cannot be bound: it pauses and resumes."},
+      {71, "F5 cannot be bound: it saves the state."},
+      {74, "F8 cannot be bound: it loads the state."},
+      {22, "Backspace cannot be bound: it rewinds."},
+      {23, "Tab cannot be bound: it runs fast forward."},
+      {51, "\\ cannot be bound: it runs one frame while paused."},
   };
   Bindings bindings = Bindings::defaults();
   for (const auto& [physical, message] : refused) {

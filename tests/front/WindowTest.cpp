@@ -84,7 +84,20 @@ class WindowTest : public QObject {
         {"mnuOptionsFullScreen", "&Full screen\tF11"},
         {"mnuOptionsScreenshot", "&Screenshot\tF12"},
         {"mnuOptionsControls", "&Controls\u2026"},
-        {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"}};
+        {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"},
+        {"mnuOptionsSaveState", "Sa&ve state"},
+        {"mnuOptionsLoadState", "Loa&d state"},
+        {"mnuOptionsUndoLoad", "&Undo load"},
+        {"mnuOptionsFrameAdvance", "Frame &advance\t\\"},
+        {"mnuOptionsRecordMovie", "Record &movie\u2026"},
+        {"mnuOptionsRecordMovieFromPowerOn", "Record movie from power-o&n\u2026"},
+        {"mnuOptionsStopRecording", "S&top recording"},
+        {"mnuOptionsPlayMovie", "Pla&y movie\u2026"}};
+    // The choices, which are checked when on; the other entries are commands.
+    const QStringList choices = {"mnuOptionsRealTime",   "mnuOptionsPause",
+                                 "mnuOptionsZoom1",      "mnuOptionsZoom2",
+                                 "mnuOptionsZoom3",      "mnuOptionsZoom4",
+                                 "mnuOptionsFullScreen", "mnuOptionsPauseOnFocusLoss"};
     QStringList optionsInOrder;
     for (QAction* entry : top.at(2)->menu()->actions()) {
       if (!entry->isSeparator()) optionsInOrder << entry->objectName();
@@ -96,8 +109,7 @@ class WindowTest : public QObject {
       QAction* entry = h.action(name);
       QCOMPARE(entry->text(), text);
       QVERIFY2(entry->shortcut().isEmpty(), name);
-      QCOMPARE(entry->isCheckable(), QByteArray(name) != "mnuOptionsScreenshot" &&
-                                         QByteArray(name) != "mnuOptionsControls");
+      QCOMPARE(entry->isCheckable(), choices.contains(QLatin1String(name)));
       QCOMPARE(entry->isChecked(), QByteArray(name) == "mnuOptionsZoom1");
     }
   }

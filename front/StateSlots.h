@@ -1,0 +1,53 @@
+// The player's state slots (StateSlots.cpp): nine saved states per ROM set, as files
+// "slot-1.vstate" to "slot-9.vstate" in a folder named after the ROM set's hash, under the user's
+// data folder (on most desktops ~/.local/share/vorlix/states). Nothing is written but a slot
+// the player saves to.
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "vorlix.h"
+
+namespace vorlix {
+
+class StateSlots {
+ public:
+  static constexpr int kSlots = 9;
+
+  // root: the folder that holds the ROM sets' folders; empty for the standard one.
+  explicit StateSlots(QString root = {});
+
+  QString folderOf(std::uint64_t romSetHash) const;
+  QString fileOf(std::uint64_t romSetHash, int slot) const;  // slot 1 to kSlots
+
+  // What a slot holds, read without touching the machine.
+  struct Look {
+    bool used = false;  // a file is there
+    QDateTime saved;    // when it was written
+    QImage thumbnail;   // the screen it holds; null when the file cannot be read
+    QString fault;      // why it cannot be read; empty when it can
+  };
+  Look look(std::uint64_t romSetHash, int slot) const;
+
+  // Writes the machine's state into the slot; the fault when it cannot be written.
+  std::optional<QString> save(const Machine& machine, int slot) const;
+  // The slot's file, or why it cannot be read.
+  struct Read {
+    std::vector<std::uint8_t> bytes;
+    std::optional<QString> fault;
+  };
+  Read read(std::uint64_t romSetHash, int slot) const;
+
+ private:
+  QString rootFolder;
+};
+
+// A state's thumbnail (packed colours, as thumbnail() gives them) as an image.
+QImage thumbnailImage(const std::vector<std::uint32_t>& packed);
+
+}  // namespace vorlix

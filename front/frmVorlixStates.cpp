@@ -1,0 +1,307 @@
+// The main window's saved states, rewind, frame advance, fast forward and movies: the entries of
+// the Options menu and the window keys that serve them, over the machine's Timeline.
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <chrono>
+#include <cstdio>
+
+#include "Files.h"
+#include "KeyMap.h"
+#include "frmVorlix.h"
+
+namespace vorlix {
+
+namespace {
+
+// Tab held in real time: four times its rate.
+constexpr double kFastForwardRate = 4 * FrameLoop::kRealTimeRate;
+
+// The slot menus show each state's screen at a quarter of its size.
+class SlotMenuStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_SmallIconSize) return kScreenHeight / 4;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+QString movieName(const QString& file) {
+  return QFileInfo(file).fileName();
+}
+
+std::filesystem::path localPath(const QString& file) {
+  return std::filesystem::path(QFile::encodeName(file).toStdString());
+}
+
+QString fromStd(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+void frmVorlix::buildStateMenus(QMenu* options) {
+  auto entry = [this, options](const char* name, const QString& caption, auto handler) {
+    auto* action = options->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  slotMenuStyle = std::make_unique<SlotMenuStyle>();
+  options->addSeparator();
+  mnuOptionsSaveState = options->addMenu(QStringLiteral("Sa&ve state"));
+  mnuOptionsSaveState->setObjectName(QStringLiteral("mnuOptionsSaveState"));
+  mnuOptionsLoadState = options->addMenu(QStringLiteral("Loa&d state"));
+  mnuOptionsLoadState->setObjectName(QStringLiteral("mnuOptionsLoadState"));
+  for (int slot = 1; slot <= StateSlots::kSlots; ++slot) {
+    const auto i = static_cast<std::size_t>(slot - 1);
+    mnuOptionsSaveSlot[i] = mnuOptionsSaveState->addAction(QStringLiteral("Slot %1").arg(slot));
+    mnuOptionsSaveSlot[i]->setObjectName(QStringLiteral("mnuOptionsSaveSlot%1").arg(slot));
+    connect(mnuOptionsSaveSlot[i], &QAction::triggered, this,
+            [this, slot] { mnuOptionsSaveState_Click(slot); });
+    mnuOptionsLoadSlot[i] = mnuOptionsLoadState->addAction(QStringLiteral("Slot %1").arg(slot));
+    mnuOptionsLoadSlot[i]->setObjectName(QStringLiteral("mnuOptionsLoadSlot%1").arg(slot));
+    connect(mnuOptionsLoadSlot[i], &QAction::triggered, this,
+            [this, slot] { mnuOptionsLoadState_Click(slot); });
+  }
+  for (QMenu* menu : {mnuOptionsSaveState, mnuOptionsLoadState}) {
+    menu->menuAction()->setObjectName(menu->objectName());
+    menu->setStyle(slotMenuStyle.get());
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu] { showSlots(menu, menu == mnuOptionsSaveState); });
+  }
+  mnuOptionsUndoLoad = entry("mnuOptionsUndoLoad", QStringLiteral("&Undo load"),
+                             &frmVorlix::mnuOptionsUndoLoad_Click);
+  mnuOptionsFrameAdvance = entry("mnuOptionsFrameAdvance", QStringLiteral("Frame &advance\t\\"),
+                                 &frmVorlix::mnuOptionsFrameAdvance_Click);
+  options->addSeparator();
+  mnuOptionsRecordMovie = entry("mnuOptionsRecordMovie", QStringLiteral("Record &movie\u2026"),
+                                &frmVorlix::mnuOptionsRecordMovie_Click);
+  mnuOptionsRecordMovieFromPowerOn =
+      entry("mnuOptionsRecordMovieFromPowerOn", QStringLiteral("Record movie from power-o&n\u2026"),
+            &frmVorlix::mnuOptionsRecordMovieFromPowerOn_Click);
+  mnuOptionsStopRecording = entry("mnuOptionsStopRecording", QStringLiteral("S&top recording"),
+                                  &frmVorlix::mnuOptionsStopRecording_Click);
+  mnuOptionsPlayMovie = entry("mnuOptionsPlayMovie", QStringLiteral("Pla&y movie\u2026"),
+                              &frmVorlix::mnuOptionsPlayMovie_Click);
+  mnuOptionsStopRecording->setEnabled(false);
+}
+
+// --- Between frames ------------------------------------------------------------------------------
+
+void frmVorlix::betweenFrames() {
+  followHeldKeys();
+  if (emulator->frameSkip != choices.frameSkip) setFrameSkip(emulator->frameSkip);
+  if (course->playbackFinished()) finishPlayback();
+}
+
+// Backspace held rewinds, at the real-time rate even when unpaced, so that a step back shows; Tab
+// held runs real time four times as fast, and unpaced changes nothing. While paused, Backspace
+// steps back one state per press instead (commandKey).
+void frmVorlix::followHeldKeys() {
+  const auto& keys = emulator->board.keyState;
+  course->setRewinding(keys[kRewindKeyCode] != 0 && !frameLoop->paused());
+  double rate = FrameLoop::kUnpaced;
+  if (choices.realTime) {
+    rate = keys[kFastForwardKeyCode] != 0 ? kFastForwardRate : FrameLoop::kRealTimeRate;
+  } else if (course->rewinding()) {
+    rate = FrameLoop::kRealTimeRate;
+  }
+  frameLoop->setFrameRate(rate);
+  course->setStateInterval(choices.realTime ? 0.0 : Timeline::kUnpacedStateInterval);
+}
+
+void frmVorlix::updateStateEntries() {
+  const bool ready = emulator->ready();
+  const Timeline::Mode mode = course->mode();
+  const bool free = ready && mode == Timeline::Mode::Free;
+  mnuOptionsSaveState->menuAction()->setEnabled(ready);
+  mnuOptionsLoadState->menuAction()->setEnabled(free);
+  mnuOptionsUndoLoad->setEnabled(free && course->canUndoLoad());
+  mnuOptionsFrameAdvance->setEnabled(frameLoop->state() == FrameLoop::State::Running);
+  mnuOptionsRecordMovie->setEnabled(free);
+  mnuOptionsRecordMovieFromPowerOn->setEnabled(free);
+  mnuOptionsStopRecording->setEnabled(mode == Timeline::Mode::Recording);
+  mnuOptionsPlayMovie->setEnabled(free);
+  const bool playing = mode == Timeline::Mode::Playing;
+  for (QAction* action : {mnuFileReset, mnuFrameSkip1, mnuFrameSkip2, mnuFrameSkip3}) {
+    action->setEnabled(!playing);
+  }
+}
+
+void frmVorlix::resumeStopped() {
+  updateStateEntries();
+  if (frameLoop->state() == FrameLoop::State::Stopped) frameLoop->run();
+}
+
+void frmVorlix::messageBox(QMessageBox::Icon icon, const QString& text) {
+  frameLoop->showLatestCaption();  // the box holds the loop, as the About box does
+  QMessageBox box(icon, QStringLiteral("Vorlix"), text, QMessageBox::Ok, this);
+  box.exec();
+}
+
+// --- Slots ---------------------------------------------------------------------------------------
+
+void frmVorlix::showSlots(QMenu* menu, bool saving) {
+  const auto& entries = saving ? mnuOptionsSaveSlot : mnuOptionsLoadSlot;
+  for (int slot = 1; slot <= StateSlots::kSlots; ++slot) {
+    QAction* action = entries[static_cast<std::size_t>(slot - 1)];
+    const StateSlots::Look seen = slotFiles.look(emulator->romSetHash(), slot);
+    QString text = QStringLiteral("Slot %1").arg(slot);
+    if (!seen.used) {
+      text += QStringLiteral("  (empty)");
+    } else if (!seen.fault.isEmpty()) {
+      text += QStringLiteral("  (cannot be read)");
+    } else {
+      text += QStringLiteral("  ") + seen.saved.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    if (slot == slotInUse) text += saving ? QStringLiteral("\tF5") : QStringLiteral("\tF8");
+    action->setText(text);
+    action->setIcon(seen.thumbnail.isNull() ? QIcon() : QIcon(QPixmap::fromImage(seen.thumbnail)));
+    if (!saving) action->setEnabled(seen.used);
+  }
+  menu->update();
+}
+
+void frmVorlix::mnuOptionsSaveState_Click(int slot) {
+  if (!emulator->ready() || slot < 1 || slot > StateSlots::kSlots) return;
+  if (auto fault = slotFiles.save(*emulator, slot)) {
+    messageBox(
+        QMessageBox::Warning,
+        QStringLiteral("The state could not be saved in slot %1: %2.").arg(slot).arg(*fault));
+    return;
+  }
+  slotInUse = slot;
+}
+
+void frmVorlix::mnuOptionsLoadState_Click(int slot) {
+  if (!emulator->ready() || course->mode() != Timeline::Mode::Free) return;
+  if (slot < 1 || slot > StateSlots::kSlots) return;
+  if (!QFileInfo::exists(slotFiles.fileOf(emulator->romSetHash(), slot))) {
+    messageBox(QMessageBox::Information, QStringLiteral("Slot %1 is empty.").arg(slot));
+    return;
+  }
+  const StateSlots::Read file = slotFiles.read(emulator->romSetHash(), slot);
+  std::optional<QString> fault = file.fault;
+  if (!fault) {
+    if (auto refused = course->load(file.bytes)) fault = fromStd(*refused);
+  }
+  if (fault) {
+    messageBox(QMessageBox::Warning,
+               QStringLiteral("The state in slot %1 cannot be loaded: %2.").arg(slot).arg(*fault));
+    return;
+  }
+  slotInUse = slot;
+  resumeStopped();
+}
+
+void frmVorlix::mnuOptionsUndoLoad_Click() {
+  if (course->undoLoad()) resumeStopped();
+}
+
+void frmVorlix::mnuOptionsFrameAdvance_Click() {
+  frameLoop->advanceFrame();
+}
+
+// --- Movies --------------------------------------------------------------------------------------
+
+void frmVorlix::mnuOptionsRecordMovie_Click() {
+  frameLoop->showLatestCaption();  // the dialog holds the loop
+  QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Record movie"),
+                                              movieFile.isEmpty() ? QDir::homePath() : movieFile,
+                                              QStringLiteral("Movies (*.vmovie)"));
+  if (file.isEmpty()) return;
+  if (!file.endsWith(QLatin1String(".vmovie"))) file += QStringLiteral(".vmovie");
+  recordMovie(file, false);
+}
+
+void frmVorlix::mnuOptionsRecordMovieFromPowerOn_Click() {
+  frameLoop->showLatestCaption();
+  QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Record movie from power-on"),
+                                              movieFile.isEmpty() ? QDir::homePath() : movieFile,
+                                              QStringLiteral("Movies (*.vmovie)"));
+  if (file.isEmpty()) return;
+  if (!file.endsWith(QLatin1String(".vmovie"))) file += QStringLiteral(".vmovie");
+  recordMovie(file, true);
+}
+
+// The folder is checked first, so that a recording is not made only to be lost at its end.
+void frmVorlix::recordMovie(const QString& file, bool fromPowerOn) {
+  if (!emulator->ready() || course->mode() != Timeline::Mode::Free) return;
+  const QFileInfo folder(QFileInfo(file).absolutePath());
+  if (!folder.isDir() || !folder.isWritable()) {
+    messageBox(
+        QMessageBox::Warning,
+        QStringLiteral("The movie cannot be recorded as %1: the folder %2 cannot be written.")
+            .arg(file, folder.filePath()));
+    return;
+  }
+  movieFile = file;
+  if (fromPowerOn) {
+    const auto seed =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    course->recordFromPowerOn(seed);
+  } else {
+    course->recordFromHere();
+  }
+  controls.follow();  // power-on lets every key go; what the player holds counts again
+  resumeStopped();
+}
+
+// A movie that cannot be written where it was meant to go is offered another place: nothing
+// recorded is dropped unless the player says so.
+void frmVorlix::mnuOptionsStopRecording_Click() {
+  const std::optional<Movie> movie = course->stopRecording();
+  updateStateEntries();
+  if (!movie) return;
+  QString file = movieFile;
+  while (auto fault = writeMovieFile(*movie, localPath(file))) {
+    std::fprintf(stderr, "vorlix: the movie could not be saved as %s: %s.\n", qPrintable(file),
+                 fault->c_str());
+    messageBox(
+        QMessageBox::Warning,
+        QStringLiteral("The movie could not be saved as %1: %2.").arg(file, fromStd(*fault)));
+    file = QFileDialog::getSaveFileName(this, QStringLiteral("Save the movie"), file,
+                                        QStringLiteral("Movies (*.vmovie)"));
+    if (file.isEmpty()) return;
+  }
+}
+
+void frmVorlix::mnuOptionsPlayMovie_Click() {
+  frameLoop->showLatestCaption();
+  const QString file = QFileDialog::getOpenFileName(
+      this, QStringLiteral("Play movie"), movieFile.isEmpty() ? QDir::homePath() : movieFile,
+      QStringLiteral("Movies (*.vmovie)"));
+  if (!file.isEmpty()) playMovie(file);
+}
+
+void frmVorlix::playMovie(const QString& file) {
+  if (!emulator->ready() || course->mode() != Timeline::Mode::Free) return;
+  MovieRead read = readMovieFile(localPath(file));
+  std::optional<std::string> fault = read.fault;
+  if (!fault) fault = course->play(std::move(read.movie));
+  if (fault) {
+    messageBox(QMessageBox::Warning,
+               QStringLiteral("%1 cannot be played: %2.").arg(movieName(file), fromStd(*fault)));
+    return;
+  }
+  movieFile = file;
+  resumeStopped();
+}
+
+void frmVorlix::finishPlayback() {
+  const bool verified = !course->playbackDiverged();
+  const QString verdict = fromStd(course->stopPlayback());
+  controls.follow();  // the controls are the player's again
+  updateStateEntries();
+  messageBox(verified ? QMessageBox::Information : QMessageBox::Warning,
+             QStringLiteral("%1: %2").arg(movieName(movieFile), verdict));
+}
+
+}  // namespace vorlix
