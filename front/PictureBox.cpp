@@ -31,13 +31,16 @@ PictureBox::PictureBox(QWidget* parent)
 }
 
 // The renderer plots only x 0 to 239 and y 0 to 255: the columns and the row beyond stay 0 in
-// both planes it compares, so they never differ.
+// both planes it compares, so they never differ. A pixel plotted in the colour it has is left out
+// of the repaint: a whole picture redrawn after a step back often changes few of them.
 void PictureBox::plot(int x, int y, std::uint32_t colour) {
   if (colour != lastPacked) {
     lastPacked = colour;
     lastRgb = toRgb(colour);
   }
-  pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = lastRgb;
+  QRgb& pixel = pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
+  if (pixel == lastRgb) return;
+  pixel = lastRgb;
   dirtyLeft = std::min(dirtyLeft, x);
   dirtyRight = std::max(dirtyRight, x);
   dirtyTop = std::min(dirtyTop, y);

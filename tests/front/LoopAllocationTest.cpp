@@ -29,23 +29,42 @@ struct FrameAllocations {
   std::size_t withoutHandOver = 0;  // allocations in frames that did not hand the caption over
   std::int64_t handOvers = 0;
   std::size_t withHandOver = 0;
-  std::size_t pads = 0;  // the pads the window read
+  std::size_t pads = 0;       // the pads the window read
+  bool rewound = false;       // back to where the counted frames started
+  std::int64_t recorded = 0;  // frames in the movie
 };
 
-// Runs frames 20 to 20 + counted of the window with frame skip `skip`, the clock advancing about
-// `step` a reading, and sorts each frame's allocations by whether it handed the caption over.
+// What the machine's course is while the frames are counted: running as it does by default (and
+// kept in the rewind ring), recorded as a movie, or rewound in real time through the states of
+// as many frames run before.
+enum class Course { free, recording, rewinding };
+
+// Runs `counted` frames of the window after its first 20 (or, rewinding, after 20 + counted)
+// with frame skip `skip`, the clock advancing about `step` a reading, and sorts each frame's
+// allocations by whether it handed the caption over.
 FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double step,
-                             std::int64_t counted) {
+                             std::int64_t counted, Course course = Course::free) {
   Harness h(roms);
   h.clock.step = step;
   FrameAllocations seen;
   std::size_t before = 0;
   std::int64_t shownBefore = 0;
+  const std::int64_t first = course == Course::rewinding ? 20 + counted : 20;
+  std::int64_t call = 0;
   h.script = [&](std::int64_t frames) {
     const std::size_t now = allocationCount();
     const std::int64_t shown = h.w().loop().captionsShown();
-    if (frames == 2) h.choose(skip == 1 ? "mnuFrameSkip1" : "mnuFrameSkip3");
-    if (frames > 20) {
+    ++call;
+    if (call == 2) h.choose(skip == 1 ? "mnuFrameSkip1" : "mnuFrameSkip3");
+    if (call == 3 && course == Course::recording) {
+      h.w().recordMovie(QString::fromStdString((h.folder.path() / "counted.vmovie").string()),
+                        false);
+    }
+    if (call == 3 && course == Course::rewinding) h.choose("mnuOptionsRealTime");
+    if (call == first - 2 && course == Course::rewinding) {  // the key served before the count
+      h.postKey(&h.picture(), QEvent::KeyPress, Qt::Key_Backspace);
+    }
+    if (call > first) {
       ++seen.frames;
       if (shown != shownBefore) {
         ++seen.handOvers;
@@ -54,7 +73,7 @@ FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double 
         seen.withoutHandOver += now - before;
       }
     }
-    if (frames == 20 + counted) h.pressEscape();
+    if (call == first + counted) h.pressEscape();
     // Frames of uneven length, so that the mean rate, and with it the caption, keeps changing.
     h.clock.step = step * (1.0 + 0.1 * static_cast<double>(frames % 5));
     shownBefore = shown;
@@ -62,10 +81,14 @@ FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double 
   };
   h.w().Form_Load();
   seen.pads = h.w().gamepads().pads().size();
+  seen.rewound = course == Course::rewinding && h.frames() == first - counted - 4;
+  seen.recorded = h.w().timeline().framesRecorded();
   return seen;
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Course)
 
 class LoopAllocationTest : public QObject {
   Q_OBJECT
@@ -79,21 +102,28 @@ class LoopAllocationTest : public QObject {
 
   // Frames of a still picture, rendered or not, allocate nothing unless they hand the caption
   // over; the clock runs fast enough for hand-overs to happen among them. The pads are read in
-  // every pump: an idle one allocates nothing either.
+  // every pump: an idle one allocates nothing either. Neither do the rewind ring's states, kept
+  // as the frames run or stepped back through, nor a movie's recording.
   void framesAllocateNothing_data() {
     QTest::addColumn<int>("skip");
     QTest::addColumn<bool>("pad");
-    QTest::newRow("frame skip 1") << 1 << false;
-    QTest::newRow("frame skip 3") << 3 << false;
-    QTest::newRow("frame skip 1, a pad plugged in") << 1 << true;
+    QTest::addColumn<Course>("course");
+    QTest::newRow("frame skip 1") << 1 << false << Course::free;
+    QTest::newRow("frame skip 3") << 3 << false << Course::free;
+    QTest::newRow("frame skip 1, a pad plugged in") << 1 << true << Course::free;
+    QTest::newRow("frame skip 1, recorded") << 1 << false << Course::recording;
+    QTest::newRow("frame skip 1, rewound") << 1 << false << Course::rewinding;
   }
   void framesAllocateNothing() {
     QFETCH(int, skip);
     QFETCH(bool, pad);
+    QFETCH(Course, course);
     std::optional<vorlix::test::VirtualPad> plugged;
     if (pad) plugged.emplace(true);
-    const FrameAllocations seen = countFrames(stillPictureRomSet(), skip, 0.001, 500);
+    const FrameAllocations seen = countFrames(stillPictureRomSet(), skip, 0.001, 500, course);
     if (pad) QCOMPARE(seen.pads, std::size_t{1});
+    QCOMPARE(seen.rewound, course == Course::rewinding);
+    if (course == Course::recording) QVERIFY(seen.recorded > 500);
     qInfo(
         "%lld frames: %zu allocations in the %lld without a hand-over, %zu in the %lld hand-overs",
         static_cast<long long>(seen.frames), seen.withoutHandOver,

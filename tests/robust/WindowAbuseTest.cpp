@@ -211,11 +211,14 @@ class WindowAbuseTest : public QObject {
         const QKeyEvent event(type, key, modifiers, scanCode, 0, 0, QString(), autoRepeat);
         const vorlix::HostKey hostKey = vorlix::hostKeyOf(event);
         const int code = hostKey.code;
-        // Escape would end the run (its cycles are tested below), and P and Pause would hold it
-        // with no frame to run the script; the other keys of the Options menu (real time, full
-        // screen, screenshots) take their effect among the rest.
+        // Escape would end the run (its cycles are tested below); P, Pause and frame advance
+        // would hold it with no frame to run the script, and so would quick load's message box
+        // (an empty slot); Backspace would run it backwards, which the frame checks do not
+        // follow. The other keys of the Options menu (real time, full screen, screenshots,
+        // quick save, fast forward) take their effect among the rest.
         if (code == vorlix::kKeyEscape || code == vorlix::kPKeyCode ||
-            code == vorlix::kPauseKeyCode)
+            code == vorlix::kPauseKeyCode || code == vorlix::kFrameAdvanceKeyCode ||
+            code == vorlix::kQuickLoadKeyCode || code == vorlix::kRewindKeyCode)
           continue;
         QObject* target = random() % 2 == 0 ? static_cast<QObject*>(&h.w()) : &h.picture();
         h.postKey(target, type, key, autoRepeat, modifiers, scanCode);

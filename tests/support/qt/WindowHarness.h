@@ -1,7 +1,7 @@
 // Drives the real window offscreen: a ROM folder made the working directory, a clock the test
 // sets, waits that only move that clock on, an exit that is recorded instead of ending the test
-// process, screenshots kept in the folder, and a script run after every frame. What the script
-// posts (keys, menu commands) is served by the window's own event pump.
+// process, screenshots and state slots kept in the folder, and a script run after every frame.
+// What the script posts (keys, menu commands) is served by the window's own event pump.
 #pragma once
 
 #include <fcntl.h>
@@ -160,11 +160,17 @@ class Harness {
     };
     window = std::make_unique<frmVorlix>(std::move(hooks), std::move(options));
     window->setPicturesFolder(picturesFolder());
+    window->setStatesFolder(statesFolder());
     QObject::connect(window.get(), &frmVorlix::frameDone, [this] { afterFrame(); });
   }
 
   QString picturesFolder() const {
     return QString::fromStdString((folder.path() / "Pictures").string());
+  }
+
+  // The state slots' folders go here, never into the user's own.
+  QString statesFolder() const {
+    return QString::fromStdString((folder.path() / "states").string());
   }
 
   frmVorlix& w() { return *window; }
