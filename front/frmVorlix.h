@@ -162,7 +162,8 @@ class frmVorlix : public QMainWindow {
   std::unique_ptr<Timeline> course;            // rewind, undo and movies
   StateSlots slotFiles;
   int slotInUse = 1;
-  QString movieFile;  // the movie being recorded or played
+  QString movieFile;                          // the movie being recorded or played
+  double heldKeysRate = FrameLoop::kUnpaced;  // the frame rate that real time and the keys ask
 
   PictureBox* picScreen = nullptr;
   QAction* mnuFileReset = nullptr;

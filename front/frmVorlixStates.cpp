@@ -103,7 +103,8 @@ void frmVorlix::betweenFrames() {
 
 // Backspace held rewinds, at the real-time rate even when unpaced, so that a step back shows; Tab
 // held runs real time four times as fast, and unpaced changes nothing. While paused, Backspace
-// steps back one state per press instead (commandKey).
+// steps back one state per press instead (commandKey). The loop's rate is set only when what it
+// follows changes. The ring keeps every paced frame.
 void frmVorlix::followHeldKeys() {
   const auto& keys = emulator->board.keyState;
   course->setRewinding(keys[kRewindKeyCode] != 0 && !frameLoop->paused());
@@ -113,8 +114,11 @@ void frmVorlix::followHeldKeys() {
   } else if (course->rewinding()) {
     rate = FrameLoop::kRealTimeRate;
   }
-  frameLoop->setFrameRate(rate);
-  course->setStateInterval(choices.realTime ? 0.0 : Timeline::kUnpacedStateInterval);
+  if (rate != heldKeysRate) {
+    heldKeysRate = rate;
+    frameLoop->setFrameRate(rate);
+  }
+  course->setStateInterval(frameLoop->paced() ? 0.0 : Timeline::kUnpacedStateInterval);
 }
 
 void frmVorlix::updateStateEntries() {

@@ -2,11 +2,13 @@
 // (the demo unless a folder is given): at frame skip 1 and 3, at the window's default size and
 // maximised; then the window in real time, with the share of one CPU that the program used. The
 // window's figure counts the frames its loop really ran (the machine's frame counter over the wall
-// clock), not the caption's rate. Run it under an X server, e.g.
+// clock), not the caption's rate. Last, what the rewind ring holds as the window keeps it. Run it
+// under an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/front/vorlix_front_bench
 // or on a desktop with a window manager (Xvfb and openbox):
 //   tests/front/on-desktop.sh build/release/bench/front/vorlix_front_bench
 // Usage: vorlix_front_bench [rom folder] [seconds per measurement]
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
@@ -102,6 +104,40 @@ double windowRate(const Case& c, double seconds, QSize& clientSize, double& cpuS
   return rate;
 }
 
+// The rewind ring as the window keeps it after `seconds` of a training game of the demo, nothing
+// held: every frame in real time, a state every 1/60 s of the clock unpaced.
+struct RingFigures {
+  std::size_t states = 0;
+  std::size_t deltaBytes = 0;
+  std::size_t memoryBytes = 0;
+  std::int64_t frames = 0;
+};
+RingFigures ringInWindow(bool realTime, double seconds) {
+  vorlix::frmVorlix window({[](int) {}, {}, {}});
+  QElapsedTimer clock;
+  RingFigures got;
+  bool arranged = false;
+  QObject::connect(&window, &vorlix::frmVorlix::frameDone, &window, [&] {
+    auto& keys = window.machine().board.keyState;
+    if (!arranged) {
+      arranged = true;
+      if (realTime) window.findChild<QAction*>(QStringLiteral("mnuOptionsRealTime"))->trigger();
+      keys[vorlix::kKey3] = 1;  // a training game
+      clock.start();
+      return;
+    }
+    const double elapsed = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    if (elapsed >= 0.2) keys[vorlix::kKey3] = 0;
+    if (elapsed >= seconds && keys[vorlix::kKeyEscape] == 0) {
+      const vorlix::RewindRing& ring = window.timeline().ring();
+      got = {ring.states(), ring.deltaBytes(), ring.memoryBytes(), window.machine().frameCount};
+      keys[vorlix::kKeyEscape] = 1;
+    }
+  });
+  window.Form_Load();
+  return got;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -153,6 +189,21 @@ int main(int argc, char* argv[]) {
     const QString size = QStringLiteral("%1x%2").arg(client.width()).arg(client.height());
     std::printf("%-5d %-11s %14.2f %5.1f%%\n", c.skip, qPrintable(size), median(windowed),
                 100.0 * median(cpu));
+  }
+  // What the rewind ring holds, and what its states cost, as the window uses it.
+  const double ringSeconds = std::max(seconds, 10.0);
+  std::printf("rewind ring after %.0f s of a training game, frame skip 3:\n", ringSeconds);
+  std::printf("%-10s %8s %8s %10s %12s %10s\n", "pace", "frames", "states", "s covered",
+              "bytes/state", "ring MiB");
+  for (bool realTime : {false, true}) {
+    const RingFigures ring = ringInWindow(realTime, ringSeconds);
+    const double perState = ring.states > 1 ? static_cast<double>(ring.deltaBytes) /
+                                                  static_cast<double>(ring.states - 1)
+                                            : 0.0;
+    std::printf("%-10s %8lld %8zu %10.1f %12.0f %10.1f\n", realTime ? "real time" : "unpaced",
+                static_cast<long long>(ring.frames), ring.states,
+                static_cast<double>(ring.states) / vorlix::FrameLoop::kRealTimeRate, perState,
+                static_cast<double>(ring.memoryBytes) / (1 << 20));
   }
   return 0;
 }
