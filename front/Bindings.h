@@ -124,8 +124,8 @@ std::string inputText(const Input& input);  // "key:37", "pad:axis:lefty-", "joy
 // The input that text names, or why there is none.
 std::optional<Input> inputFromText(std::string_view text, std::string& fault);
 std::string inputName(const Input& input);  // "Left Ctrl", "Pad south button"
-// Why the input cannot be bound: Escape and the window's keys (F10, F11, F12, P, Pause) keep
-// their meaning. Empty when it can.
+// Why the input cannot be bound: Escape and the window's keys (KeyMap.h) keep their meaning.
+// Empty when it can.
 std::string refusalOf(const Input& input);
 
 // --- Bindings ------------------------------------------------------------------------------------

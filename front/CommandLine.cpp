@@ -131,7 +131,11 @@ std::string helpText(const std::filesystem::path& programFile) {
                 {"F10", "real time on or off"},
                 {"P, Pause", "pause or resume"},
                 {"F11", "full screen on or off"},
-                {"F12", "save a screenshot in the pictures folder"}}) +
+                {"F12", "save a screenshot in the pictures folder"},
+                {"F5, F8", "save, load the state of the current slot (Options > Save state)"},
+                {"Backspace (held)", "rewind"},
+                {"Tab (held)", "fast forward (in real time)"},
+                {"\\", "frame advance: pause, then one frame per press"}}) +
          "\nROM sets that come with Vorlix:\n" +
          table({{"demo", "a game, NEBULA PATROL (best with --real-time)"},
                 {"selftest", "the board self-test"}}) +

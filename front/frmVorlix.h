@@ -93,7 +93,7 @@ class frmVorlix : public QMainWindow {
 
   // --- Keyboard: keyState follows the keys and the controls bound to them ----------------------
   // The entry at a control's code follows the control (Controls.h), every other entry its key.
-  // The first press of a window key (F10, F11, F12, P, Pause) also acts on the Options menu.
+  // The first press of a window key (KeyMap.h) also acts on the Options menu.
   void Form_KeyDown(const HostKey& key, int shift);
   void Form_KeyUp(const HostKey& key, int shift);
   void picScreen_KeyDown(const HostKey& key, int shift);

@@ -175,10 +175,28 @@ class CommandLineTest : public QObject {
     }
     if (line.outcome == Outcome::Help) {
       QVERIFY(printed.startsWith(kUsage));
-      for (const char* entry :
-           {"--help", "--version", "--real-time", "--zoom N", "--full-screen", "--frame-skip N",
-            "1, 2, 3", "arrows", "Ctrl", "Escape (held)", "F10", "P, Pause", "F11", "F12", "demo",
-            "selftest", "share/vorlix/roms", "X11 or Wayland", "vorlix-runner"}) {
+      for (const char* entry : {"--help",
+                                "--version",
+                                "--real-time",
+                                "--zoom N",
+                                "--full-screen",
+                                "--frame-skip N",
+                                "1, 2, 3",
+                                "arrows",
+                                "Ctrl",
+                                "Escape (held)",
+                                "F10",
+                                "P, Pause",
+                                "F11",
+                                "F12",
+                                "F5, F8",
+                                "Backspace (held)",
+                                "Tab (held)",
+                                "demo",
+                                "selftest",
+                                "share/vorlix/roms",
+                                "X11 or Wayland",
+                                "vorlix-runner"}) {
         QVERIFY2(printed.contains(QLatin1String(entry)), entry);
       }
     }
@@ -232,10 +250,12 @@ class CommandLineTest : public QObject {
     QFile manual(QStringLiteral(VORLIX_MANUAL));
     QVERIFY(manual.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(manual.readAll()).split(QLatin1Char('\n'));
-    // Roff's font changes and escaped hyphens, as a reader sees them.
+    // Roff's font changes, escaped hyphens and backslashes, as a reader sees them.
     auto plain = [](QString text) {
       static const QRegularExpression font(QStringLiteral("\\\\f[BIRP]"));
-      return text.remove(font).replace(QLatin1String("\\-"), QLatin1String("-"));
+      return text.remove(font)
+          .replace(QLatin1String("\\-"), QLatin1String("-"))
+          .replace(QLatin1String("\\e"), QLatin1String("\\"));
     };
     QStringList fromManual;
     for (qsizetype i = 0; i + 2 < lines.size() && lines[i] != QLatin1String(".SH EXAMPLES"); ++i) {
