@@ -29,14 +29,16 @@ namespace vorlix {
 //        main -> frmVorlix::Form_Load -> run() -> runFrames()
 //   2. Reset while Stopped, from a menu slot of the platform's loop:
 //        main -> QApplication::exec -> frmVorlix::mnuFileReset_Click -> reset() -> run()
-//        -> runFrames(); the slot returns when that run ends
+//        -> runFrames(); the slot returns when that run ends. A state loaded or a movie started
+//        while Stopped calls run() the same way, from its menu slot or key handler.
 //   3. The pump, after every frame and after every wait (paused, or ahead of time):
 //        runFrames() -> Window::pumpEvents -> the window's handlers: a key sets keyState,
 //        Reset only asks for a new run, Exit and closing call end()
-//      A modal box (About, a screenshot that cannot be written) nests here: its exec() serves
-//      events in a loop of its own, so no frame runs until it closes, and the latest caption
-//      is handed over before it opens (showLatestCaption). A start-up fault's box opens in
-//      Form_Load before any run, and end() follows it.
+//      A modal box (About, a screenshot that cannot be written, a file dialog, a state refused,
+//      a movie's verdict) nests here: its exec() serves events in a loop of its own, so no
+//      frame runs until it closes, and the latest caption is handed over before it opens
+//      (showLatestCaption). A start-up fault's box opens in Form_Load before any run, and end()
+//      follows it.
 class FrameLoop {
  public:
   enum class State { Starting, Running, Stopped, Ended };

@@ -58,7 +58,8 @@ class PictureBox : public QWidget, public PictureSurface {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
-  // Tab and Backtab are cabinet keys here, not a way to move the focus.
+  // Tab and Backtab are keys like any other here (Tab held is fast forward), not a way to move
+  // the focus.
   bool focusNextPrevChild(bool next) override;
 
  private:

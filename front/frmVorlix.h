@@ -134,6 +134,7 @@ class frmVorlix : public QMainWindow {
   void updateStateEntries();                 // what the machine's course allows now
   void resumeStopped();  // a stopped machine runs again after a load or a movie's start
   void finishPlayback();
+  QString askForMovie(const QString& title, bool writing);
   void messageBox(QMessageBox::Icon icon, const QString& text);  // modal: the loop waits
   void pollPads();
   void padInput(const Input& input, bool down);

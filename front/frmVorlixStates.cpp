@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <chrono>
-#include <cstdio>
 
 #include "Files.h"
 #include "KeyMap.h"
@@ -215,24 +214,28 @@ void frmVorlix::mnuOptionsFrameAdvance_Click() {
 
 // --- Movies --------------------------------------------------------------------------------------
 
+// A movie's file from a dialog, which holds the loop; empty when the player cancels. A movie to
+// be written gets its ending if the name has none.
+QString frmVorlix::askForMovie(const QString& title, bool writing) {
+  frameLoop->showLatestCaption();
+  const QString from = movieFile.isEmpty() ? QDir::homePath() : movieFile;
+  const QString filter = QStringLiteral("Movies (*.vmovie)");
+  QString file = writing ? QFileDialog::getSaveFileName(this, title, from, filter)
+                         : QFileDialog::getOpenFileName(this, title, from, filter);
+  if (writing && !file.isEmpty() && !file.endsWith(QLatin1String(".vmovie"))) {
+    file += QStringLiteral(".vmovie");
+  }
+  return file;
+}
+
 void frmVorlix::mnuOptionsRecordMovie_Click() {
-  frameLoop->showLatestCaption();  // the dialog holds the loop
-  QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Record movie"),
-                                              movieFile.isEmpty() ? QDir::homePath() : movieFile,
-                                              QStringLiteral("Movies (*.vmovie)"));
-  if (file.isEmpty()) return;
-  if (!file.endsWith(QLatin1String(".vmovie"))) file += QStringLiteral(".vmovie");
-  recordMovie(file, false);
+  const QString file = askForMovie(QStringLiteral("Record movie"), true);
+  if (!file.isEmpty()) recordMovie(file, false);
 }
 
 void frmVorlix::mnuOptionsRecordMovieFromPowerOn_Click() {
-  frameLoop->showLatestCaption();
-  QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Record movie from power-on"),
-                                              movieFile.isEmpty() ? QDir::homePath() : movieFile,
-                                              QStringLiteral("Movies (*.vmovie)"));
-  if (file.isEmpty()) return;
-  if (!file.endsWith(QLatin1String(".vmovie"))) file += QStringLiteral(".vmovie");
-  recordMovie(file, true);
+  const QString file = askForMovie(QStringLiteral("Record movie from power-on"), true);
+  if (!file.isEmpty()) recordMovie(file, true);
 }
 
 // The folder is checked first, so that a recording is not made only to be lost at its end.
@@ -266,22 +269,17 @@ void frmVorlix::mnuOptionsStopRecording_Click() {
   if (!movie) return;
   QString file = movieFile;
   while (auto fault = writeMovieFile(*movie, localPath(file))) {
-    std::fprintf(stderr, "vorlix: the movie could not be saved as %s: %s.\n", qPrintable(file),
-                 fault->c_str());
     messageBox(
         QMessageBox::Warning,
         QStringLiteral("The movie could not be saved as %1: %2.").arg(file, fromStd(*fault)));
-    file = QFileDialog::getSaveFileName(this, QStringLiteral("Save the movie"), file,
-                                        QStringLiteral("Movies (*.vmovie)"));
+    file = askForMovie(QStringLiteral("Save the movie"), true);
     if (file.isEmpty()) return;
   }
+  movieFile = file;
 }
 
 void frmVorlix::mnuOptionsPlayMovie_Click() {
-  frameLoop->showLatestCaption();
-  const QString file = QFileDialog::getOpenFileName(
-      this, QStringLiteral("Play movie"), movieFile.isEmpty() ? QDir::homePath() : movieFile,
-      QStringLiteral("Movies (*.vmovie)"));
+  const QString file = askForMovie(QStringLiteral("Play movie"), false);
   if (!file.isEmpty()) playMovie(file);
 }
 
