@@ -27,7 +27,8 @@ TEST(Options, TheWalkReachesEveryChoice) {
   EXPECT_NE(options.zoom, defaults.zoom);
   EXPECT_NE(options.fullScreen, defaults.fullScreen);
   EXPECT_NE(options.frameSkip, defaults.frameSkip);
-  EXPECT_EQ(choices, 4);  // each once
+  EXPECT_NE(options.messages, defaults.messages);
+  EXPECT_EQ(choices, 5);  // each once
 }
 
 TEST(Options, ValuesAndRefusals) {

@@ -588,11 +588,17 @@ class ComfortTest : public QObject {
     if (given == "folder") {
       vorlix::test::patternRomSet().writeFiles(elsewhere.path);
       options.romFolder = elsewhere.path;
+      options.folderGiven = true;
     }
     options.choices.realTime = given == "real time";
     options.choices.zoom = given == "zoom 2" ? 2 : 1;
     options.choices.fullScreen = given == "full screen";
     options.choices.frameSkip = given == "frame skip 1" ? 1 : 3;
+    vorlix::forEachChoiceMember([&](const auto& choice, auto member) {
+      if (options.choices.*member != vorlix::Options{}.*member) {
+        options.givenChoices.push_back(choice.key);
+      }
+    });
     Harness h(vorlix::test::patternRomSet(), options);
     if (given == "folder") {
       for (const vorlix::RomFile& rom : vorlix::kRomFiles) {

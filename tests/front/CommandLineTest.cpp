@@ -31,14 +31,22 @@ QString outcomeName(Outcome outcome) {
   return {};
 }
 
-// The options a line starts with, in one string: "folder|real time|zoom|full screen|frame skip".
+// The options a line starts with, in one string: "folder|real time|zoom|full screen|frame skip",
+// then the choices named (" given:zoom,real-time") and the flags that are set.
 QString optionsOf(const vorlix::StartOptions& o) {
-  return QStringLiteral("%1|%2|%3|%4|%5")
-      .arg(QString::fromStdString(o.romFolder.string()))
-      .arg(o.choices.realTime)
-      .arg(o.choices.zoom)
-      .arg(o.choices.fullScreen)
-      .arg(o.choices.frameSkip);
+  QString text = QStringLiteral("%1|%2|%3|%4|%5")
+                     .arg(QString::fromStdString(o.romFolder.string()))
+                     .arg(o.choices.realTime)
+                     .arg(o.choices.zoom)
+                     .arg(o.choices.fullScreen)
+                     .arg(o.choices.frameSkip);
+  QStringList given;
+  for (std::string_view key : o.givenChoices) given << QString::fromLatin1(key.data(), key.size());
+  if (!given.isEmpty()) text += QStringLiteral(" given:") + given.join(QLatin1Char(','));
+  if (o.folderGiven) text += QStringLiteral(" folder");
+  if (o.noSettings) text += QStringLiteral(" no-settings");
+  if (o.windowGeometryGiven) text += QStringLiteral(" geometry");
+  return text;
 }
 
 }  // namespace
@@ -56,44 +64,50 @@ class CommandLineTest : public QObject {
     const QString defaults = QStringLiteral(".|0|1|0|3");
     QTest::newRow("nothing") << QStringList{} << "start" << defaults << "";
     QTest::newRow("folder") << QStringList{"roms/demo"} << "start"
-                            << "roms/demo|0|1|0|3"
+                            << "roms/demo|0|1|0|3 folder"
                             << "";
     QTest::newRow("real time") << QStringList{"--real-time"} << "start"
-                               << ".|1|1|0|3"
+                               << ".|1|1|0|3 given:real-time"
                                << "";
     QTest::newRow("zoom 3") << QStringList{"--zoom", "3"} << "start"
-                            << ".|0|3|0|3"
+                            << ".|0|3|0|3 given:zoom"
                             << "";
     QTest::newRow("zoom=4") << QStringList{"--zoom=4"} << "start"
-                            << ".|0|4|0|3"
+                            << ".|0|4|0|3 given:zoom"
                             << "";
-    QTest::newRow("zoom 1") << QStringList{"--zoom", "1"} << "start" << defaults << "";
+    // Named at its default, a choice still wins over a saved one.
+    QTest::newRow("zoom 1") << QStringList{"--zoom", "1"} << "start"
+                            << ".|0|1|0|3 given:zoom"
+                            << "";
     QTest::newRow("full screen") << QStringList{"--full-screen"} << "start"
-                                 << ".|0|1|1|3"
+                                 << ".|0|1|1|3 given:full-screen"
                                  << "";
     QTest::newRow("frame skip 1") << QStringList{"--frame-skip", "1"} << "start"
-                                  << ".|0|1|0|1"
+                                  << ".|0|1|0|1 given:frame-skip"
                                   << "";
     QTest::newRow("all, folder first")
         << QStringList{"set", "--zoom", "2", "--real-time", "--full-screen", "--frame-skip=2"}
         << "start"
-        << "set|1|2|1|2"
+        << "set|1|2|1|2 given:real-time,full-screen,zoom,frame-skip folder"
         << "";
     QTest::newRow("a folder named like an option") << QStringList{"--", "--zoom"} << "start"
-                                                   << "--zoom|0|1|0|3"
+                                                   << "--zoom|0|1|0|3 folder"
                                                    << "";
     QTest::newRow("a folder named -") << QStringList{"-"} << "start"
-                                      << "-|0|1|0|3"
+                                      << "-|0|1|0|3 folder"
                                       << "";
     // The window system's own options, with their values, are left to the application object.
     QTest::newRow("-platform NAME") << QStringList{"-platform", "offscreen", "set"} << "start"
-                                    << "set|0|1|0|3"
+                                    << "set|0|1|0|3 folder"
                                     << "";
     QTest::newRow("--geometry, -style=, -reverse")
         << QStringList{"--geometry", "100x100", "-style=Fusion", "-reverse", "--zoom", "2"}
         << "start"
-        << ".|0|2|0|3"
+        << ".|0|2|0|3 given:zoom geometry"
         << "";
+    QTest::newRow("--no-settings") << QStringList{"--no-settings", "-qwindowgeometry", "9x9"}
+                                   << "start" << defaults + " no-settings geometry"
+                                   << "";
 
     QTest::newRow("--help") << QStringList{"--help"} << "help"
                             << "" << kUsage;
@@ -140,6 +154,9 @@ class CommandLineTest : public QObject {
     QTest::newRow("frame skip 4") << QStringList{"--frame-skip", "4"} << "error"
                                   << ""
                                   << "vorlix: the frame skip must be 1, 2 or 3, not '4'.";
+    QTest::newRow("a value for --no-settings") << QStringList{"--no-settings=1"} << "error"
+                                               << ""
+                                               << "'--no-settings' takes no value, not '1'.";
     QTest::newRow("a value for a switch") << QStringList{"--real-time=yes"} << "error"
                                           << ""
                                           << "vorlix: '--real-time' takes no value, not 'yes'.";
@@ -175,10 +192,13 @@ class CommandLineTest : public QObject {
     }
     if (line.outcome == Outcome::Help) {
       QVERIFY(printed.startsWith(kUsage));
-      for (const char* entry :
-           {"--help", "--version", "--real-time", "--zoom N", "--full-screen", "--frame-skip N",
-            "1, 2, 3", "arrows", "Ctrl", "Escape (held)", "F10", "P, Pause", "F11", "F12", "demo",
-            "selftest", "share/vorlix/roms", "X11 or Wayland", "vorlix-runner"}) {
+      for (const char* entry : {"--help",         "--version",     "--real-time",
+                                "--zoom N",       "--full-screen", "--frame-skip N",
+                                "--no-settings",  "1, 2, 3",       "arrows",
+                                "Ctrl",           "Escape (held)", "F10",
+                                "P, Pause",       "F11",           "F12",
+                                "demo",           "selftest",      "share/vorlix/roms",
+                                "X11 or Wayland", "vorlix-runner"}) {
         QVERIFY2(printed.contains(QLatin1String(entry)), entry);
       }
     }
