@@ -11,8 +11,8 @@ namespace vorlix {
 namespace {
 
 // At zoom 1, in pixels of the emulated screen; scaled with the picture.
-constexpr int kFontPixels = 10;
-constexpr int kMargin = 4;   // from the screen's corner
+constexpr int kFontPixels = 9;
+constexpr int kMargin = 4;   // from the screen's bottom left corner
 constexpr int kPadding = 3;  // around the text
 constexpr int kBackdropAlpha = 170;
 
@@ -105,7 +105,8 @@ void MessageOverlay::present() {
       note.isEmpty()
           ? 1.0
           : (fade.state() == QAbstractAnimation::Running ? fade.currentValue().toDouble() : 1.0);
-  setGeometry(QRect(screen.topLeft() + QPoint(margin, margin), size));
+  setGeometry(
+      QRect(QPoint(screen.left() + margin, screen.bottom() + 1 - margin - size.height()), size));
   show();
   raise();
   update();

@@ -30,7 +30,7 @@ class MessageOverlay : public QWidget {
   void setStandingMessage(const QString& text);
   // Off, nothing shows (a note given meanwhile is dropped, the standing one kept for later).
   void setMessagesOn(bool on);
-  // Keeps the note at the top left of the screen as the picture shows it; after a zoom change.
+  // Keeps the note at the bottom left of the screen as the picture shows it; after a zoom change.
   void followPicture();
 
   QString shownText() const;  // what is on screen now; "" when nothing is

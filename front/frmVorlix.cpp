@@ -232,7 +232,6 @@ void frmVorlix::Form_Load() {
   setWindowTitle(productCaption());
   // What the file holds, then what the command line names: that wins for this run.
   const Remembered saved = settings.read();
-  savedChoices = saved.choices;
   Options chosen = saved.choices;
   forEachChoiceMember([&](const auto& choice, auto member) {
     if (start.given(choice.key)) chosen.*member = start.choices.*member;
@@ -261,6 +260,7 @@ void frmVorlix::Form_Load() {
   // The place is what the file holds, or what the window had with none; a place that only
   // follows from the zoom or full screen chosen needs no entry of its own.
   savedPlace = placeRestored ? Place{*saved.window, saved.maximised} : placeNow();
+  savedChoices = choices;  // a choice named on the command line stays unsaved until changed
   playerActing = true;
   // Draws the window before the slow start-up; a Reset here is ignored, an Exit ends the program.
   QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -119,7 +119,9 @@ struct FakeClock {
 
 class Harness {
  public:
-  explicit Harness(const RomSet& roms = patternRomSet(), StartOptions options = {}) {
+  // settings: the store the window reads and saves; by default none.
+  explicit Harness(const RomSet& roms = patternRomSet(), StartOptions options = {},
+                   Settings settings = {}) {
     roms.writeFiles(folder.path());
     frmVorlix::Hooks hooks;
     hooks.exitProcess = [this](int status) {
@@ -136,7 +138,7 @@ class Harness {
         window->machine().board.keyState[27] = 1;
       }
     };
-    window = std::make_unique<frmVorlix>(std::move(hooks), std::move(options));
+    window = std::make_unique<frmVorlix>(std::move(hooks), std::move(options), std::move(settings));
     window->setPicturesFolder(picturesFolder());
     QObject::connect(window.get(), &frmVorlix::frameDone, [this] { afterFrame(); });
   }
