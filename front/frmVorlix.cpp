@@ -67,6 +67,26 @@ bool holdsNoRomFile(const std::filesystem::path& folder) {
   });
 }
 
+// Qt's own folder dialog checks the chosen folder by the name it shows, which for a name that is
+// not UTF-8 is not the folder's own: such a folder is checked by its bytes instead.
+class FolderDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (chosen.size() == 1 && !QFileInfo::exists(chosen.front())) {
+      std::error_code fault;
+      const std::filesystem::path folder =
+          folderFromShown(QFile::encodeName(chosen.front()).toStdString());
+      if (std::filesystem::is_directory(folder, fault)) {
+        QDialog::accept();
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
 // The shift state handed to the key handlers: 1 Shift, 2 Ctrl, 4 Alt.
 int shiftState(const QKeyEvent& event) {
   const Qt::KeyboardModifiers held = event.modifiers();
@@ -507,7 +527,7 @@ QRect frmVorlix::placedOnScreen(QRect wanted) const {
 void frmVorlix::mnuOptionsOpenFolder_Click() {
   frameLoop->showLatestCaption();  // the dialog holds the loop, as the About box does
   const std::filesystem::path from = lastFolder.empty() ? runningFolder : lastFolder;
-  QFileDialog dialog(this, QStringLiteral("Open ROM folder"), shownName(from));
+  FolderDialog dialog(this, QStringLiteral("Open ROM folder"), shownName(from));
   dialog.setObjectName(QStringLiteral("openRomFolder"));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
