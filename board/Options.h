@@ -35,6 +35,7 @@ inline constexpr Switch kRealTime{"real-time", "real time", false};
 inline constexpr Range kZoom{"zoom", "zoom", 1, 4, 1};
 inline constexpr Switch kFullScreen{"full-screen", "full screen", false};
 inline constexpr Range kFrameSkip{"frame-skip", "frame skip", 1, 3, 3};
+inline constexpr Switch kPauseOnFocusLoss{"pause-on-focus-loss", "pause on focus loss", false};
 // Short notes over the picture when a comfort acts ("Paused", "Screenshot saved: ..."); what
 // the board itself does never shows one.
 inline constexpr Switch kMessages{"messages", "on-screen messages", true};
@@ -47,7 +48,9 @@ struct Options {
   int zoom = kZoom.byDefault;           // the window's picture this many times as large
   bool fullScreen = kFullScreen.byDefault;
   int frameSkip = kFrameSkip.byDefault;  // render every frameSkip-th frame
-  bool messages = kMessages.byDefault;   // notes over the picture
+  // No frame while another window has the focus; the focus coming back ends that pause.
+  bool pauseOnFocusLoss = kPauseOnFocusLoss.byDefault;
+  bool messages = kMessages.byDefault;  // notes over the picture
 
   bool operator==(const Options&) const = default;
 };
@@ -60,6 +63,7 @@ constexpr void forEachChoiceMember(Visit&& visit) {
   visit(kZoom, &Options::zoom);
   visit(kFullScreen, &Options::fullScreen);
   visit(kFrameSkip, &Options::frameSkip);
+  visit(kPauseOnFocusLoss, &Options::pauseOnFocusLoss);
   visit(kMessages, &Options::messages);
 }
 

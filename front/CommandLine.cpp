@@ -125,6 +125,9 @@ std::string helpText(const std::filesystem::path& programFile) {
          table({{"1, 2, 3", "the buttons (start a game, a fast game, a training game)"},
                 {"arrows", "the joystick (move the ship; on the title, the game's speed)"},
                 {"Ctrl", "fire"}}) +
+         "A gamepad drives them too: the d-pad or the left stick, the south and east buttons to\n"
+         "fire, Start for 1 and Back for 2. Options > Controls... binds them to other keys and\n"
+         "buttons.\n"
          "\nThe window's keys:\n" +
          table({{"Escape (held)", "stop emulation; File > Reset 6502 starts it again"},
                 {"F10", "real time on or off"},

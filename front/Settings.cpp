@@ -70,6 +70,10 @@ QString Settings::keyOf(std::string_view choiceKey) {
   return QStringLiteral("options/") + fromView(choiceKey);
 }
 
+void Settings::warnBadEntry(const QString& key, const QString& why, const QString& instead) const {
+  warn(QStringLiteral("%1: %2: %3; %4.").arg(path, key, why, instead));
+}
+
 void Settings::warn(const QString& text) const {
   std::fprintf(stderr, "vorlix: %s\n", text.toLocal8Bit().constData());
   std::fflush(stderr);
@@ -101,9 +105,8 @@ Remembered Settings::read() {
     return got;
   }
 
-  // Each bad entry: its key, what is wrong, and that its default takes its place.
-  auto bad = [&](const QString& key, const QString& why, const QString& instead) {
-    warn(QStringLiteral("%1: %2: %3; %4.").arg(path, key, why, instead));
+  auto bad = [this](const QString& key, const QString& why, const QString& instead) {
+    warnBadEntry(key, why, instead);
   };
   forEachChoiceMember([&](const auto& choice, auto member) {
     const QString key = keyOf(choice.key);

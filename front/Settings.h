@@ -57,6 +57,10 @@ class Settings {
   // Reset settings: the file is removed; a later change starts a new one.
   void remove();
 
+  // A bad entry on standard error: the file, its key, what is wrong and what is used instead
+  // ("options/zoom: the zoom must be ...; the default, 1, is used.").
+  void warnBadEntry(const QString& key, const QString& why, const QString& instead) const;
+
   // Where a setting's entry sits in the file.
   static QString keyOf(std::string_view choiceKey);  // "options/zoom"
   static constexpr const char* kWindowKey = "window/geometry";

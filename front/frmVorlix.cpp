@@ -12,14 +12,18 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
+#include "ControlsDialog.h"
+#include "Gamepads.h"
 #include "KeyMap.h"
 #include "Screenshot.h"
 #include "X11Keyboard.h"
@@ -94,10 +98,32 @@ int shiftState(const QKeyEvent& event) {
          (held.testFlag(Qt::AltModifier) ? 4 : 0);
 }
 
+// While a run is in progress Alt alone leaves the keyboard with the picture: a tap of it would
+// otherwise put the menu bar in charge of the arrows, with no menu open to show it. Alt with a
+// menu's letter and the mouse open the menus as ever.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  explicit MenuBarStyle(std::function<bool()> running) : inRun(std::move(running)) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation && inRun()) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+
+ private:
+  std::function<bool()> inRun;
+};
+
+// How often the pads are read when no pump reads them: about once a frame.
+constexpr int kPadPollMilliseconds = 16;
+
 }  // namespace
 
 frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
-    : emulator(std::make_unique<Machine>()), start(std::move(options)), settings(std::move(store)) {
+    : emulator(std::make_unique<Machine>()),
+      controls(*emulator),
+      start(std::move(options)),
+      settings(std::move(store)) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(vorlixIcon());
@@ -116,16 +142,27 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
   picScreen->setFocus();
   overlay = new MessageOverlay(*picScreen);
   setAcceptDrops(true);
-  connect(picScreen, &PictureBox::keyDown, this, [this](QKeyEvent* event) {
-    picScreen_KeyDown(keyCodeOf(*event), 0);
-    optionKeyDown(*event);
-  });
-  connect(picScreen, &PictureBox::keyUp, this, [this](QKeyEvent* event) {
-    if (!event->isAutoRepeat()) picScreen_KeyUp(keyCodeOf(*event), 0);
-    optionKeyUp(*event);
-  });
+  connect(picScreen, &PictureBox::keyDown, this,
+          [this](QKeyEvent* event) { picScreen_KeyDown(hostKeyOf(*event), 0); });
+  connect(picScreen, &PictureBox::keyUp, this,
+          [this](QKeyEvent* event) { picScreen_KeyUp(hostKeyOf(*event), 0); });
 
   buildMenus();
+  menuBarStyle = std::make_unique<MenuBarStyle>(
+      [this] { return frameLoop && frameLoop->state() == FrameLoop::State::Running; });
+  menuBar()->setStyle(menuBarStyle.get());
+
+  pads =
+      std::make_unique<Gamepads>([this](const Input& input, bool down) { padInput(input, down); },
+                                 [this] {
+                                   if (openControls) openControls->setPads(pads->pads());
+                                 });
+  padTimer = new QTimer(this);
+  connect(padTimer, &QTimer::timeout, this, [this] {
+    if (!padsPolled) pads->poll();
+    padsPolled = false;
+  });
+  padTimer->start(kPadPollMilliseconds);
 
   frameLoop = std::make_unique<FrameLoop>(
       *emulator, *picScreen,
@@ -133,10 +170,14 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
                           setWindowTitle(QString::fromUtf8(caption.data(),
                                                            static_cast<qsizetype>(caption.size())));
                         },
-                        [] { QCoreApplication::processEvents(QEventLoop::AllEvents); },
+                        [this] {
+                          pollPads();  // so that a button, like a key, lands between frames
+                          QCoreApplication::processEvents(QEventLoop::AllEvents);
+                        },
                         [this] { emit frameDone(); },
                         [this](bool paused) {
                           mnuOptionsPause->setChecked(paused);
+                          if (!paused) pausedByFocus = false;
                           overlay->setStandingMessage(paused ? QStringLiteral("Paused")
                                                              : QString());
                         }},
@@ -152,7 +193,9 @@ QRect frmVorlix::startGeometry() const {
   return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available);
 }
 
-frmVorlix::~frmVorlix() = default;
+frmVorlix::~frmVorlix() {
+  menuBar()->setStyle(nullptr);  // the style goes before the menu bar does
+}
 
 void frmVorlix::buildMenus() {
   auto entry = [this](QMenu* menu, const char* name, const QString& caption, auto handler) {
@@ -201,6 +244,12 @@ void frmVorlix::buildMenus() {
   mnuOptionsScreenshot =
       entry(mnuOptions, "mnuOptionsScreenshot", QStringLiteral("&Screenshot\tF12"),
             &frmVorlix::mnuOptionsScreenshot_Click);
+  mnuOptions->addSeparator();
+  mnuOptionsControls = entry(mnuOptions, "mnuOptionsControls", QStringLiteral("&Controls\u2026"),
+                             &frmVorlix::mnuOptionsControls_Click);
+  mnuOptionsPauseOnFocusLoss = entry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
+                                     QStringLiteral("Pause when the window &loses the focus"),
+                                     &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
 
   // ROM folders, the notes over the picture and the settings, together.
   mnuOptions->addSeparator();
@@ -231,9 +280,8 @@ void frmVorlix::buildMenus() {
       entry(mnuOptions, "mnuOptionsResetSettings", QStringLiteral("Reset se&ttings"),
             &frmVorlix::mnuOptionsResetSettings_Click);
   updateRecentMenu();
-
-  for (QAction* choice :
-       {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen, mnuOptionsMessages}) {
+  for (QAction* choice : {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen,
+                          mnuOptionsPauseOnFocusLoss, mnuOptionsMessages}) {
     choice->setCheckable(true);
   }
   mnuOptionsMessages->setChecked(kMessages.byDefault);
@@ -244,6 +292,11 @@ void frmVorlix::buildMenus() {
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
   mnuHelpAbout =
       entry(mnuHelp, "mnuHelpAbout", QStringLiteral("About"), &frmVorlix::mnuHelpAbout_Click);
+
+  // A menu takes the keyboard while it is open: what is held is let go, as on a focus loss.
+  for (QMenu* menu : {mnuFile, mnuFrameSkip, mnuOptions, mnuHelp}) {
+    connect(menu, &QMenu::aboutToShow, this, &frmVorlix::releaseInputs);
+  }
 }
 
 // --- Start-up and the frame loop -----------------------------------------------------------------
@@ -276,6 +329,7 @@ void frmVorlix::Form_Load() {
   mnuFrameSkip3_Click();
   if (chosen.frameSkip != kFrameSkip.byDefault) setFrameSkip(chosen.frameSkip);
   if (chosen.realTime) mnuOptionsRealTime->trigger();
+  if (chosen.pauseOnFocusLoss) mnuOptionsPauseOnFocusLoss->trigger();
   if (chosen.messages != kMessages.byDefault) mnuOptionsMessages->trigger();
   // The place is what the file holds, or what the window had with none; a place that only
   // follows from the zoom or full screen chosen needs no entry of its own.
@@ -410,6 +464,7 @@ void frmVorlix::mnuOptionsRealTime_Click() {
 }
 
 void frmVorlix::mnuOptionsPause_Click() {
+  pausedByFocus = false;  // the player's own choice from now on
   frameLoop->setPaused(mnuOptionsPause->isChecked());
   mnuOptionsPause->setChecked(frameLoop->paused());  // only a run can be paused
 }
@@ -461,6 +516,25 @@ void frmVorlix::mnuOptionsScreenshot_Click() {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlix"), saved.fault, QMessageBox::Ok,
                   this);
   box.exec();
+}
+
+// Read at every focus loss: off, a focus loss pauses nothing.
+void frmVorlix::mnuOptionsPauseOnFocusLoss_Click() {
+  choices.pauseOnFocusLoss = mnuOptionsPauseOnFocusLoss->isChecked();
+  rememberChoices();
+}
+
+void frmVorlix::mnuOptionsControls_Click() {
+  frameLoop->showLatestCaption();  // the dialog holds the loop, as the About box does
+  ControlsDialog dialog(controls.bindings(), this);
+  dialog.setPads(pads->pads());
+  openControls = &dialog;
+  const int result = dialog.exec();  // pads are read by the timer meanwhile
+  openControls = nullptr;
+  if (result == QDialog::Accepted) {
+    controls.setBindings(dialog.bindings());
+    rememberBindings();
+  }
 }
 
 void frmVorlix::commandKey(int keyCode) {
@@ -609,6 +683,9 @@ void frmVorlix::resetSettings() {
   setFrameSkip(kFrameSkip.byDefault);
   if (choices.realTime != kRealTime.byDefault) mnuOptionsRealTime->trigger();
   if (choices.messages != kMessages.byDefault) mnuOptionsMessages->trigger();
+  if (choices.pauseOnFocusLoss != kPauseOnFocusLoss.byDefault) {
+    mnuOptionsPauseOnFocusLoss->trigger();
+  }
   lastFolder.clear();
   recent.clear();
   updateRecentMenu();
@@ -648,27 +725,100 @@ void frmVorlix::rememberFolders() {
   settings.saveFolders(lastFolder, recent);
 }
 
-// The controls' bindings plug in here: restoreBindings reads saved.controls (each control's key
-// and text form) into the bindings, a bad entry warned about and that control left at its
-// default; rememberBindings saves each control whose bindings the player changed.
-void frmVorlix::restoreBindings(const Remembered&) {}
-void frmVorlix::rememberBindings() {}
+void frmVorlix::restoreBindings(const Remembered& saved) {
+  Bindings bindings = Bindings::defaults();
+  for (const auto& [key, text] : saved.controls) {
+    const auto info = std::find_if(kControls.begin(), kControls.end(),
+                                   [&](const ControlInfo& control) { return key == control.key; });
+    if (info == kControls.end()) continue;  // not one of ours: left in the file as it is
+    Bindings read = bindings;
+    const std::vector<std::string> faults = read.setText(info->control, text.toStdString());
+    if (faults.empty()) {
+      bindings = read;
+      continue;
+    }
+    const std::string named = key + ": ";  // the key is said once, in the entry's name
+    for (const std::string& fault : faults) {
+      settings.warnBadEntry(
+          QStringLiteral("%1/%2").arg(QLatin1String(Settings::kControlsGroup),
+                                      QString::fromStdString(key)),
+          QString::fromStdString(fault.starts_with(named) ? fault.substr(named.size()) : fault),
+          QStringLiteral("that control's default is used"));
+    }
+  }
+  controls.setBindings(bindings);
+  savedBindings = bindings;
+}
+
+void frmVorlix::rememberBindings() {
+  for (const ControlInfo& info : kControls) {
+    const std::string text = controls.bindings().text(info.control);
+    if (text == savedBindings.text(info.control)) continue;
+    settings.saveControl(info.key, QString::fromStdString(text));
+  }
+  savedBindings = controls.bindings();
+}
 
 // --- Keyboard ------------------------------------------------------------------------------------
 
-void frmVorlix::Form_KeyDown(int keyCode, int) {
-  if (keyCode >= 0 && keyCode <= 255) emulator->board.keyState[keyCode] = 1;
+// A window key acts on its first press only. A press while the key is already down is a repeat,
+// whether or not the platform marks it so (an X server asked for detectable repeat sends repeated
+// presses unmarked).
+void frmVorlix::Form_KeyDown(const HostKey& key, int) {
+  const bool firstPress = controls.keyDown(key) && !key.autoRepeat;
+  if (firstPress) commandKey(key.code);
 }
 
-void frmVorlix::Form_KeyUp(int keyCode, int) {
-  if (keyCode >= 0 && keyCode <= 255) emulator->board.keyState[keyCode] = 0;
+// Without detectable repeat an X server sends a release before every repeated press; the key is
+// still held.
+void frmVorlix::Form_KeyUp(const HostKey& key, int) {
+  if (!key.autoRepeat) controls.keyUp(key);
 }
 
-void frmVorlix::picScreen_KeyDown(int keyCode, int) {
-  Form_KeyDown(keyCode, 0);
+void frmVorlix::picScreen_KeyDown(const HostKey& key, int) {
+  Form_KeyDown(key, 0);
 }
-void frmVorlix::picScreen_KeyUp(int keyCode, int) {
-  Form_KeyUp(keyCode, 0);
+void frmVorlix::picScreen_KeyUp(const HostKey& key, int) {
+  Form_KeyUp(key, 0);
+}
+
+// --- Pads and the focus --------------------------------------------------------------------------
+
+void frmVorlix::pollPads() {
+  padsPolled = true;
+  pads->poll();
+}
+
+// Pads reach the machine only while the window has the focus, as keys do; while the Controls
+// dialog is open, their presses go to it.
+void frmVorlix::padInput(const Input& input, bool down) {
+  if (openControls) {
+    if (down) openControls->padPressed(input);
+    return;
+  }
+  if (isActiveWindow()) controls.padInput(input, down);
+}
+
+void frmVorlix::releaseInputs() {
+  controls.releaseAll();
+  pads->releaseAll();
+}
+
+// What pads did while the window was away is forgotten when it comes back: a button still held
+// counts once pressed again. A pause made by the focus rule ends with the focus coming back; the
+// player's own pause stays.
+void frmVorlix::focusChanged(bool active) {
+  if (active) {
+    pads->releaseAll();
+    if (pausedByFocus) frameLoop->setPaused(false);
+    pausedByFocus = false;
+    return;
+  }
+  releaseInputs();
+  if (choices.pauseOnFocusLoss && !frameLoop->paused()) {
+    frameLoop->setPaused(true);
+    pausedByFocus = frameLoop->paused();  // only a run can be paused
+  }
 }
 
 // --- Platform events -----------------------------------------------------------------------------
@@ -685,8 +835,7 @@ void frmVorlix::changeEvent(QEvent* event) {
     Form_Resize();
     followWindowState();  // the window manager may enter or leave full screen by itself
   }
-  // A key released while another window had the focus sends this one no release.
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) optionKeysDown.fill(false);
+  if (event->type() == QEvent::ActivationChange) focusChanged(isActiveWindow());
 }
 
 void frmVorlix::dragEnterEvent(QDragEnterEvent* event) {
@@ -709,30 +858,11 @@ void frmVorlix::closeEvent(QCloseEvent* event) {
 }
 
 void frmVorlix::keyPressEvent(QKeyEvent* event) {
-  Form_KeyDown(keyCodeOf(*event), shiftState(*event));
-  optionKeyDown(*event);
+  Form_KeyDown(hostKeyOf(*event), shiftState(*event));
 }
 
 void frmVorlix::keyReleaseEvent(QKeyEvent* event) {
-  // Without detectable repeat an X server sends a release before every repeated press; the key
-  // is still held.
-  if (!event->isAutoRepeat()) Form_KeyUp(keyCodeOf(*event), shiftState(*event));
-  optionKeyUp(*event);
-}
-
-void frmVorlix::optionKeyDown(const QKeyEvent& event) {
-  const int code = keyCodeOf(event);
-  if (code < 0 || code > 255) return;
-  auto& down = optionKeysDown[static_cast<std::size_t>(code)];
-  const bool repeat = event.isAutoRepeat() || down;
-  down = true;
-  if (!repeat) commandKey(code);
-}
-
-void frmVorlix::optionKeyUp(const QKeyEvent& event) {
-  const int code = keyCodeOf(event);
-  if (event.isAutoRepeat() || code < 0 || code > 255) return;
-  optionKeysDown[static_cast<std::size_t>(code)] = false;
+  Form_KeyUp(hostKeyOf(*event), shiftState(*event));
 }
 
 }  // namespace vorlix

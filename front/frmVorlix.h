@@ -1,9 +1,9 @@
 // The main window: the picture, the menus and the About box and the key handlers; its frame loop
 // (FrameLoop.h) drives the machine. Everything runs on the user-interface thread; window events
-// are served only in the pump between two frames, so no handler sees a half-run frame. The
-// player's comforts (real time, pause, zoom, full screen, screenshots, ROM folders, notes over the
-// picture, remembered settings) live in the Options menu and on keys that no cabinet control
-// uses; left alone, they change nothing and save nothing.
+// and pads are served only in the pump between two frames, so no handler sees a half-run frame.
+// The player's comforts (real time, pause, zoom, full screen, screenshots, controls, ROM folders,
+// notes over the picture, remembered settings) live in the Options menu and on keys that no
+// cabinet control uses; left alone, they change nothing and save nothing.
 #pragma once
 
 #include <QMainWindow>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "Controls.h"
 #include "FrameLoop.h"
 #include "MessageOverlay.h"
 #include "PictureBox.h"
@@ -23,8 +24,13 @@
 
 class QAction;
 class QMenu;
+class QProxyStyle;
+class QTimer;
 
 namespace vorlix {
+
+class ControlsDialog;
+class Gamepads;
 
 class frmVorlix : public QMainWindow {
   Q_OBJECT
@@ -60,6 +66,12 @@ class frmVorlix : public QMainWindow {
   // Where screenshots go; empty (the default) for the user's pictures folder.
   void setPicturesFolder(const QString& folder) { picturesFolder = folder; }
   const QString& lastScreenshot() const { return screenshotPath; }  // "" before the first
+  void mnuOptionsControls_Click();  // the Controls dialog; the loop waits while it is open
+  void mnuOptionsPauseOnFocusLoss_Click();
+  // The bindings in force: the defaults at start, then what the Controls dialog keeps.
+  const Bindings& bindings() const { return controls.bindings(); }
+  void setBindings(const Bindings& bindings) { controls.setBindings(bindings); }
+  Gamepads& gamepads() { return *pads; }
 
   // --- Options menu: ROM folders, notes and settings (frmVorlix.cpp) ---------------------------
   void mnuOptionsOpenFolder_Click();  // the platform's folder dialog, then openRomFolder
@@ -80,11 +92,13 @@ class frmVorlix : public QMainWindow {
   void showMessage(const QString& text);
   const MessageOverlay& messages() const { return *overlay; }
 
-  // --- Keyboard: the entry of keyState at a key code follows that key --------------------------
-  void Form_KeyDown(int keyCode, int shift);
-  void Form_KeyUp(int keyCode, int shift);
-  void picScreen_KeyDown(int keyCode, int shift);
-  void picScreen_KeyUp(int keyCode, int shift);
+  // --- Keyboard: keyState follows the keys and the controls bound to them ----------------------
+  // The entry at a control's code follows the control (Controls.h), every other entry its key.
+  // The first press of a window key (F10, F11, F12, P, Pause) also acts on the Options menu.
+  void Form_KeyDown(const HostKey& key, int shift);
+  void Form_KeyUp(const HostKey& key, int shift);
+  void picScreen_KeyDown(const HostKey& key, int shift);
+  void picScreen_KeyUp(const HostKey& key, int shift);
 
   Machine& machine() { return *emulator; }
   PictureBox* picture() const { return picScreen; }
@@ -118,21 +132,22 @@ class frmVorlix : public QMainWindow {
   void reportRomFault(const StartupReport& report);
   StartupReport startRomSet();   // start-up's load: the folder given, else the working one
   void commandKey(int keyCode);  // a key of the Options menu, pressed (not repeated)
-  // Options keys act on their first press only. A press while the key is already down is a
-  // repeat, whether or not the platform marks it so (an X server asked for detectable repeat
-  // sends repeated presses unmarked).
-  void optionKeyDown(const QKeyEvent& event);
-  void optionKeyUp(const QKeyEvent& event);
+  void pollPads();
+  void padInput(const Input& input, bool down);
+  // Keys and buttons released in another window, or in a menu, never reach the picture: every
+  // one is let go when the window loses the keyboard.
+  void releaseInputs();
+  void focusChanged(bool active);
   void fitWindowToZoom();
   void followWindowState();     // the picture's zoom and the full-screen mark follow the window
   QRect startGeometry() const;  // the window as it opens without a saved place
   QRect placedOnScreen(QRect wanted) const;  // moved and shrunk onto the desktop
   void updateRecentMenu();
 
-  // --- What is saved, and when (frmVorlix.cpp)
-  // ---------------------------------------------------- Only what the player changed: every choice
-  // that differs from what the file holds (or, for one named on the command line, from what the run
-  // started with), the size and place at the end when they changed, the folders when one opens.
+  // --- What is saved, and when (frmVorlix.cpp) ------------------------------------------------
+  // Only what the player changed: every choice that differs from what the file holds (or, for one
+  // named on the command line, from what the run started with), the size and place at the end
+  // when they changed, the folders when one opens.
   void rememberChoices();
   void rememberWindow();
   void rememberFolders();
@@ -142,18 +157,21 @@ class frmVorlix : public QMainWindow {
     bool operator==(const Place&) const = default;
   };
   Place placeNow() const;
-  // Where the control bindings are read from and saved to the store: the defaults at start,
-  // what the file holds, and each change the player makes.
+  // The control bindings: the defaults, with each control the file holds in place of its own
+  // (a bad entry warned about, that control left at its default); saved a control at a time
+  // when the player changed it.
   void restoreBindings(const Remembered& saved);
   void rememberBindings();
 
   std::unique_ptr<Machine> emulator;  // the board and its processor
+  Controls controls;                  // the keys and pads that hold the cabinet controls
   std::unique_ptr<FrameLoop> frameLoop;
   StartOptions start;
   Settings settings;
-  Options choices;            // the zoom among them is the window's outside full screen
-  Options savedChoices;       // what the store holds, as far as this run knows
-  Place savedPlace;           // the same for the window's size and place
+  Options choices;       // the zoom among them is the window's outside full screen
+  Options savedChoices;  // what the store holds, as far as this run knows
+  Place savedPlace;      // the same for the window's size and place
+  Bindings savedBindings = Bindings::defaults();  // and for the control bindings
   bool playerActing = false;  // the start's choices are applied: what changes now is the player's
   std::filesystem::path runningFolder;        // the running set's folder, absolute
   std::filesystem::path lastFolder;           // the last folder opened from the window
@@ -162,7 +180,12 @@ class frmVorlix : public QMainWindow {
   bool maximisedBeforeFullScreen = false;  // what leaving full screen goes back to
   QString picturesFolder;
   QString screenshotPath;
-  std::array<bool, 256> optionKeysDown{};  // by key code; forgotten when the window loses focus
+  std::unique_ptr<Gamepads> pads;
+  QTimer* padTimer = nullptr;  // polls the pads when no pump does: stopped, or in a modal box
+  bool padsPolled = false;     // by a pump since the timer last looked
+  ControlsDialog* openControls = nullptr;  // while the Controls dialog is open
+  bool pausedByFocus = false;  // the pause in force is the focus rule's, not the player's
+  std::unique_ptr<QProxyStyle> menuBarStyle;
 
   PictureBox* picScreen = nullptr;
   QAction* mnuFileReset = nullptr;
@@ -176,6 +199,8 @@ class frmVorlix : public QMainWindow {
   std::array<QAction*, kZoom.last> mnuOptionsZoom{};  // zoom 1 to 4
   QAction* mnuOptionsFullScreen = nullptr;
   QAction* mnuOptionsScreenshot = nullptr;
+  QAction* mnuOptionsControls = nullptr;
+  QAction* mnuOptionsPauseOnFocusLoss = nullptr;
   QAction* mnuOptionsOpenFolder = nullptr;
   QMenu* mnuOptionsRecent = nullptr;
   std::array<QAction*, kRecentFolders> mnuOptionsRecentFolder{};

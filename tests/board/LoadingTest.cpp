@@ -350,6 +350,8 @@ TEST(Startup, AMachineTakesOverAnotherSetKeepingKeysFrameSkipAndCount) {
   fresh->board.keyState[kKeyRight] = 1;  // not the keyboard's: dropped
   machine->takeOver(*fresh);
   EXPECT_TRUE(machine->ready());
+  EXPECT_EQ(machine->romSetHash(), fresh->romSetHash());
+  EXPECT_EQ(machine->seed(), fresh->seed());
   expectLoaded(*machine, other);
   EXPECT_EQ(machine->board.keyState[kKeyLeft], 1);
   EXPECT_EQ(machine->board.keyState[kKeyRight], 0);
@@ -357,6 +359,8 @@ TEST(Startup, AMachineTakesOverAnotherSetKeepingKeysFrameSkipAndCount) {
   EXPECT_EQ(machine->frameCount, 5);
   machine->reset6502();
   EXPECT_EQ(machine->cpu.pc, other.program[0x3FFC] | (other.program[0x3FFD] << 8));
+  machine->powerOn(7, surface);  // the new set's ROM, as start-up loaded it
+  expectLoaded(*machine, other);
 }
 
 TEST(Startup, TheWorkingFolderIsSearchedForDot) {

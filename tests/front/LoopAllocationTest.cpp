@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <optional>
 
 #include "AllocationCounter.h"
+#include "Gamepads.h"
+#include "VirtualPad.h"
 #include "WindowHarness.h"
 
 using vorlix::test::allocationCount;
@@ -26,6 +29,7 @@ struct FrameAllocations {
   std::size_t withoutHandOver = 0;  // allocations in frames that did not hand the caption over
   std::int64_t handOvers = 0;
   std::size_t withHandOver = 0;
+  std::size_t pads = 0;  // the pads the window read
 };
 
 // Runs frames 20 to 20 + counted of the window with frame skip `skip`, the clock advancing about
@@ -57,6 +61,7 @@ FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double 
     before = allocationCount();  // what the script itself allocated is not the loop's
   };
   h.w().Form_Load();
+  seen.pads = h.w().gamepads().pads().size();
   return seen;
 }
 
@@ -66,18 +71,29 @@ class LoopAllocationTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+  void initTestCase() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY2(vorlix::test::startPadSubsystems(), SDL_GetError());
+  }
+  void cleanupTestCase() { vorlix::test::stopPadSubsystems(); }
 
   // Frames of a still picture, rendered or not, allocate nothing unless they hand the caption
-  // over; the clock runs fast enough for hand-overs to happen among them.
+  // over; the clock runs fast enough for hand-overs to happen among them. The pads are read in
+  // every pump: an idle one allocates nothing either.
   void framesAllocateNothing_data() {
     QTest::addColumn<int>("skip");
-    QTest::newRow("frame skip 1") << 1;
-    QTest::newRow("frame skip 3") << 3;
+    QTest::addColumn<bool>("pad");
+    QTest::newRow("frame skip 1") << 1 << false;
+    QTest::newRow("frame skip 3") << 3 << false;
+    QTest::newRow("frame skip 1, a pad plugged in") << 1 << true;
   }
   void framesAllocateNothing() {
     QFETCH(int, skip);
+    QFETCH(bool, pad);
+    std::optional<vorlix::test::VirtualPad> plugged;
+    if (pad) plugged.emplace(true);
     const FrameAllocations seen = countFrames(stillPictureRomSet(), skip, 0.001, 500);
+    if (pad) QCOMPARE(seen.pads, std::size_t{1});
     qInfo(
         "%lld frames: %zu allocations in the %lld without a hand-over, %zu in the %lld hand-overs",
         static_cast<long long>(seen.frames), seen.withoutHandOver,

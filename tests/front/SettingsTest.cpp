@@ -10,8 +10,10 @@
 #include <QTest>
 #include <functional>
 
+#include "ControlsDialog.h"
 #include "WindowHarness.h"
 
+using vorlix::Control;
 using vorlix::Settings;
 using vorlix::StartOptions;
 using vorlix::test::CapturedStderr;
@@ -149,6 +151,46 @@ class SettingsTest : public QObject {
       if (frame == 1) restored = change.restored(next);
     });
     QVERIFY(restored);
+  }
+
+  // The bindings the Controls dialog keeps are saved a control at a time and are back at the
+  // next start; a bad entry costs that control alone its saved bindings.
+  void bindingsSavedAndRestored() {
+    const Store store;
+    {
+      Harness h({}, {}, store.settings());
+      vorlix::test::OnceOpen<vorlix::ControlsDialog> watcher([](vorlix::ControlsDialog& dialog) {
+        dialog.startBinding(Control::Fire);
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, 65, 0, 0);
+        QApplication::sendEvent(&dialog, &space);
+        dialog.accept();
+      });
+      run(h, 3, [&](std::int64_t frame) {
+        if (frame == 1) h.choose("mnuOptionsControls");
+      });
+      QVERIFY(watcher.seen);
+    }
+    const std::string fire = vorlix::Bindings::defaults().text(Control::Fire) + " key:65";
+    QCOMPARE(store.keys(), QStringList{"controls/fire"});
+    QCOMPARE(store.value(QStringLiteral("controls/fire")), QString::fromStdString(fire));
+    {
+      Harness h({}, {}, store.settings());
+      run(h, 1);
+      QCOMPARE(h.w().bindings().text(Control::Fire), fire);
+    }
+    store.write("[controls]\nfire=key:65 key:9\nleft=key:38\nnot-a-control=key:1\n");
+    CapturedStderr err;
+    Harness h({}, {}, store.settings());
+    run(h, 1);
+    const QString said = QString::fromStdString(err.text());
+    err.restore();
+    QCOMPARE(h.w().bindings().text(Control::Fire),
+             vorlix::Bindings::defaults().text(Control::Fire));
+    QCOMPARE(h.w().bindings().text(Control::Left), std::string("key:38"));
+    QVERIFY2(said.contains(QStringLiteral("controls/fire: key:9: ")) &&
+                 said.contains(QStringLiteral("; that control's default is used.")),
+             qPrintable(said));
+    QCOMPARE(said.count(QLatin1Char('\n')), 1);
   }
 
   // A run in which the player changes no setting writes nothing: pausing, a screenshot, Reset and
@@ -389,7 +431,8 @@ class SettingsTest : public QObject {
     const Store store;
     store.write(
         "[options]\nzoom=3\nreal-time=true\nframe-skip=1\nmessages=false\n"
-        "[window]\ngeometry=@Rect(50 60 500 600)\n[folders]\nrecent=/sets/one\n");
+        "[window]\ngeometry=@Rect(50 60 500 600)\n[folders]\nrecent=/sets/one\n"
+        "[controls]\nfire=key:65\n");
     Harness h({}, {}, store.settings());
     const QRect startPlace = h.w().geometry();
     bool asked = false;
@@ -413,6 +456,7 @@ class SettingsTest : public QObject {
     QCOMPARE(h.w().geometry(), startPlace);
     QVERIFY(h.w().recentFolders().empty());
     QVERIFY(!h.action("mnuOptionsRecent")->isEnabled());
+    QVERIFY(h.w().bindings() == vorlix::Bindings::defaults());
     h.w().Form_Unload();
     QVERIFY(!store.exists());
   }

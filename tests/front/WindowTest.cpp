@@ -83,13 +83,17 @@ class WindowTest : public QObject {
         {"mnuOptionsZoom4", "Zoom &4\u00D7"},
         {"mnuOptionsFullScreen", "&Full screen\tF11"},
         {"mnuOptionsScreenshot", "&Screenshot\tF12"},
+        {"mnuOptionsControls", "&Controls\u2026"},
+        {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"},
         {"mnuOptionsOpenFolder", "&Open ROM folder\u2026"},
         {"mnuOptionsRecent", "Recent fol&ders"},
         {"mnuOptionsMessages", "On-screen &messages"},
         {"mnuOptionsResetSettings", "Reset se&ttings"}};
-    const QStringList checkable = {"mnuOptionsRealTime",   "mnuOptionsPause",   "mnuOptionsZoom1",
-                                   "mnuOptionsZoom2",      "mnuOptionsZoom3",   "mnuOptionsZoom4",
-                                   "mnuOptionsFullScreen", "mnuOptionsMessages"};
+    const QStringList checkable = {"mnuOptionsRealTime",   "mnuOptionsPause",
+                                   "mnuOptionsZoom1",      "mnuOptionsZoom2",
+                                   "mnuOptionsZoom3",      "mnuOptionsZoom4",
+                                   "mnuOptionsFullScreen", "mnuOptionsPauseOnFocusLoss",
+                                   "mnuOptionsMessages"};
     const QStringList checked = {"mnuOptionsZoom1", "mnuOptionsMessages"};
     QStringList optionsInOrder;
     for (QAction* entry : top.at(2)->menu()->actions()) {
@@ -395,8 +399,9 @@ class WindowTest : public QObject {
   }
 
   // X11 sends a release before every repeated press; a held key stays at 1 throughout. Losing
-  // the focus clears nothing, and a release without a press leaves 0.
-  void heldKeysSurviveRepeatAndFocusLoss() {
+  // the focus lets every key go (its release goes to another window), and a release without a
+  // press leaves 0.
+  void heldKeysSurviveRepeatNotFocusLoss() {
     Harness h;
     h.w().show();
     QVERIFY(QTest::qWaitForWindowActive(&h.w()));
@@ -417,18 +422,25 @@ class WindowTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(keyState[17], 1);
 
-    picture.clearFocus();
-    h.w().hide();
+    h.postKey(&picture, QEvent::KeyPress, Qt::Key_A);  // a key of no control
     QCoreApplication::processEvents();
-    QCOMPARE(keyState[37], 1);
-    QCOMPARE(keyState[17], 1);
+    QCOMPARE(keyState[65], 1);
 
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(keyState, noKeys());
+
+    h.w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.w()));
     h.postKey(&picture, QEvent::KeyRelease, Qt::Key_Left);
     h.postKey(&picture, QEvent::KeyRelease, Qt::Key_Down);  // never pressed
     QCoreApplication::processEvents();
-    QCOMPARE(keyState[37], 0);
-    QCOMPARE(keyState[40], 0);
-    QCOMPARE(keyState[17], 1);
+    QCOMPARE(keyState, noKeys());
+    h.postKey(&picture, QEvent::KeyPress, Qt::Key_Left);  // pressed again, held again
+    QCoreApplication::processEvents();
+    QCOMPARE(keyState[37], 1);
   }
 
   // A code outside 0 to 255 has no entry: it must not land on another one.
@@ -440,13 +452,13 @@ class WindowTest : public QObject {
     keyState[255] = 1;
     const auto before = keyState;
     for (int code : {-1, -32768, 256, 257, 511, 32767, 65536 + 27}) {
-      h.w().Form_KeyDown(code, 0);
-      h.w().picScreen_KeyDown(code, 0);
+      h.w().Form_KeyDown(vorlix::HostKey{code}, 0);
+      h.w().picScreen_KeyDown(vorlix::HostKey{code}, 0);
       QCOMPARE(keyState, before);
     }
     for (int code : {-256, 256, 65536}) {
-      h.w().Form_KeyUp(code, 0);
-      h.w().picScreen_KeyUp(code, 0);
+      h.w().Form_KeyUp(vorlix::HostKey{code}, 0);
+      h.w().picScreen_KeyUp(vorlix::HostKey{code}, 0);
       QCOMPARE(keyState, before);
     }
     // Keys with no code at all change nothing either.
