@@ -393,6 +393,46 @@ class CommandLineTest : public QObject {
     QVERIFY2(complaint.contains(expected + QLatin1Char('\n')), qPrintable(complaint));
   }
 
+  // The program keeps its settings in vorlix/vorlix.ini of the user's configuration folder and
+  // reads them at start-up (a bad entry there is said on standard error); with --no-settings it
+  // reads nothing.
+  void userSettingsFile_data() {
+    QTest::addColumn<bool>("noSettings");
+    QTest::newRow("read") << false;
+    QTest::newRow("--no-settings") << true;
+  }
+  void userSettingsFile() {
+    QFETCH(bool, noSettings);
+    const vorlix::test::TempFolder home("home");
+    const std::filesystem::path config = home.path / "config";
+    std::filesystem::create_directories(config / "vorlix");
+    const QString file = QString::fromStdString((config / "vorlix" / "vorlix.ini").string());
+    {
+      QFile settings(file);
+      QVERIFY(settings.open(QIODevice::WriteOnly));
+      settings.write("[options]\nzoom=9\n");
+    }
+    QProcess vorlix;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.string()));
+    vorlix.setProcessEnvironment(environment);
+    QStringList arguments{QString::fromStdString((home.path / "no-roms-here").string())};
+    if (noSettings) arguments.prepend(QStringLiteral("--no-settings"));
+    vorlix.start(QStringLiteral(VORLIX_PROGRAM), arguments);
+    QString said;
+    for (int i = 0; i < 300 && !said.contains(QLatin1String("no such folder")); ++i) {
+      vorlix.waitForReadyRead(100);
+      said += QString::fromLocal8Bit(vorlix.readAllStandardError());
+    }
+    vorlix.kill();
+    vorlix.waitForFinished(10000);
+    QVERIFY2(said.contains(QLatin1String("no such folder")), qPrintable(said));  // it started
+    const QString warning =
+        file + QStringLiteral(": options/zoom: the zoom must be 1, 2, 3 or 4, not '9'");
+    QVERIFY2(said.contains(warning) != noSettings, qPrintable(said));
+  }
+
  private:
   // No display named, and the platform X, which needs one.
   static void withoutDisplay(QProcessEnvironment& environment) {
