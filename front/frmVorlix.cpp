@@ -600,11 +600,13 @@ QRect frmVorlix::placedOnScreen(QRect wanted) const {
 
 void frmVorlix::mnuOptionsOpenFolder_Click() {
   frameLoop->showLatestCaption();  // the dialog holds the loop, as the About box does
+  // Opens beside the last set, that one chosen: its neighbours are the likely next choice.
   const std::filesystem::path from = lastFolder.empty() ? runningFolder : lastFolder;
-  FolderDialog dialog(this, QStringLiteral("Open ROM folder"), shownName(from));
+  FolderDialog dialog(this, QStringLiteral("Open ROM folder"), shownName(from.parent_path()));
   dialog.setObjectName(QStringLiteral("openRomFolder"));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.selectFile(shownName(from));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return;
   openRomFolder(folderFromShown(folderFromUrl(dialog.selectedUrls().front())));
 }
