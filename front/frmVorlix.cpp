@@ -729,7 +729,9 @@ void frmVorlix::rememberFolders() {
 
 void frmVorlix::restoreBindings(const Remembered& saved) {
   Bindings bindings = Bindings::defaults();
-  for (const auto& [key, text] : saved.controls) {
+  for (const auto& entry : saved.controls) {
+    const std::string& key = entry.first;  // a lambda cannot take a structured binding here
+    const QString& text = entry.second;
     const auto info = std::find_if(kControls.begin(), kControls.end(),
                                    [&](const ControlInfo& control) { return key == control.key; });
     if (info == kControls.end()) continue;  // not one of ours: left in the file as it is

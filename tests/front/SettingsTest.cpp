@@ -362,7 +362,7 @@ class SettingsTest : public QObject {
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder") << QByteArray() << "not a regular file";
     QTest::newRow("a broken group") << QByteArray("[options\nzoom=2\n") << "not in INI form";
-    QTest::newRow("binary") << QByteArray("\x01\x02\xff\xfe[[[\n=\nzoom=3\x00\x00", 20)
+    QTest::newRow("binary") << QByteArray("\x01\x02\xff\xfe[[[\n=\nzoom=3\x00\x00", 18)
                             << "not in INI form";
   }
   void anUnreadableFileIsLeftAlone() {
