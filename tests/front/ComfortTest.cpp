@@ -17,6 +17,7 @@ using vorlix::PictureBox;
 using vorlix::test::Harness;
 using vorlix::test::ModalWatcher;
 using vorlix::test::PaintSpy;
+using vorlix::test::rgbOf;
 
 namespace {
 
@@ -47,11 +48,6 @@ char* toString(const Comforts& c) {
                              .arg(c.paused)
                              .arg(c.fullScreen)
                              .arg(c.screenshots));
-}
-
-QRgb rgbOf(std::uint32_t packed) {
-  return qRgb(static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
-              static_cast<int>((packed >> 16) & 0xFF));
 }
 
 // Where `shown` (the widget's pixels) differs from the screen `image` as placed: every screen pixel

@@ -97,7 +97,7 @@ class FolderTest : public QObject {
     bool clearedAtOpen = false;
     std::int64_t framesAtOpen = 0;
     QString rateAfter;
-    run(h, 8, [&](std::int64_t frame) {
+    h.runFrames(8, [&](std::int64_t frame) {
       if (frame == 2) h.choose("mnuFrameSkip1");
       if (frame == 3) {
         before = h.machine().board.memory[kMark];
@@ -185,7 +185,7 @@ class FolderTest : public QObject {
     });
     CapturedStderr err;
     QString caption;
-    run(h, 6, [&](std::int64_t frame) {
+    h.runFrames(6, [&](std::int64_t frame) {
       if (frame == 3) {
         memory = h.machine().board.memory;
         pc = h.machine().cpu.pc;
@@ -218,7 +218,7 @@ class FolderTest : public QObject {
   void aSetOpenedWhileStoppedRuns() {
     const SetFolder other(0x42);
     Harness h(markedSet(0x11));
-    run(h, 2);
+    h.runFrames(2);
     h.releaseEscape();
     QCoreApplication::processEvents();
     const std::int64_t stoppedAt = h.frames();
@@ -257,7 +257,7 @@ class FolderTest : public QObject {
       return true;
     });
     CapturedStderr err;
-    run(h, 5, [&](std::int64_t frame) {
+    h.runFrames(5, [&](std::int64_t frame) {
       if (frame == 2) drop(h, urlOfBytes(target));
     });
     err.restore();
@@ -313,7 +313,7 @@ class FolderTest : public QObject {
       box.accept();
       return true;
     });
-    run(h, 5, [&](std::int64_t frame) {
+    h.runFrames(5, [&](std::int64_t frame) {
       if (frame == 2) h.choose("mnuOptionsOpenFolder");
     });
     QVERIFY(dialogSeen);
@@ -332,7 +332,7 @@ class FolderTest : public QObject {
     Harness h(markedSet(0x11), {}, Settings(settingsFile(store)));
     std::uint8_t opened = 0;
     QStringList entries;
-    run(h, 6, [&](std::int64_t frame) {
+    h.runFrames(6, [&](std::int64_t frame) {
       if (frame == 1) openQueued(h, first.path);
       if (frame == 2) openQueued(h, second.path);
       if (frame == 3) {
@@ -409,7 +409,7 @@ class FolderTest : public QObject {
       return true;
     });
     CapturedStderr err;
-    run(h, 2);
+    h.runFrames(2);
     const std::string said = err.text();
     err.restore();
     if (starts == 0) {
@@ -428,15 +428,6 @@ class FolderTest : public QObject {
                  std::string::npos,
              fellBack);
     QCOMPARE(h.w().romFolder(), fellBack ? lastSet.path : h.folder.path());
-  }
-
- private:
-  static void run(Harness& h, std::int64_t frames, std::function<void(std::int64_t)> script = {}) {
-    h.script = [&h, frames, script](std::int64_t frame) {
-      if (script) script(frame);
-      if (frame == frames) h.pressEscape();
-    };
-    h.w().Form_Load();
   }
 };
 

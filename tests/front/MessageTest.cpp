@@ -9,20 +9,7 @@
 
 using vorlix::MessageOverlay;
 using vorlix::test::Harness;
-
-namespace {
-
-void tap(Harness& h, int key) {
-  h.postKey(&h.picture(), QEvent::KeyPress, key);
-  h.postKey(&h.picture(), QEvent::KeyRelease, key);
-}
-
-QRgb rgbOf(std::uint32_t packed) {
-  return qRgb(static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
-              static_cast<int>((packed >> 16) & 0xFF));
-}
-
-}  // namespace
+using vorlix::test::rgbOf;
 
 class MessageTest : public QObject {
   Q_OBJECT
@@ -58,10 +45,10 @@ class MessageTest : public QObject {
     h.script = [&](std::int64_t frames) {
       if (frames == 1 && !notesOn) h.choose("mnuOptionsMessages");
       if (frames == 2) {
-        if (action.startsWith("P")) tap(h, Qt::Key_P);
-        if (action.startsWith("F10")) tap(h, Qt::Key_F10);
-        if (action == "F10 twice") tap(h, Qt::Key_F10);
-        if (action == "F12") tap(h, Qt::Key_F12);
+        if (action.startsWith("P")) h.tap(Qt::Key_P);
+        if (action.startsWith("F10")) h.tap(Qt::Key_F10);
+        if (action == "F10 twice") h.tap(Qt::Key_F10);
+        if (action == "F12") h.tap(Qt::Key_F12);
         if (action == "Reset") h.choose("mnuFileReset");
         if (action == "frame skip") h.choose("mnuFrameSkip1");
         if (action == "zoom") h.choose("mnuOptionsZoom2");
@@ -75,7 +62,7 @@ class MessageTest : public QObject {
     h.onWait = [&](int) {  // paused: the script runs no more, so the waits look and act
       if (++waits == 2) {
         seen = h.w().messages().shownText();
-        if (action == "P") tap(h, Qt::Key_P);
+        if (action == "P") h.tap(Qt::Key_P);
         if (action == "P, then Reset") h.choose("mnuFileReset");
         if (action == "P, then Escape") h.pressEscape();
       }
@@ -93,7 +80,7 @@ class MessageTest : public QObject {
     QStringList seen;
     qint64 goneAfter = -1;
     h.script = [&](std::int64_t frames) {
-      if (frames == 2) tap(h, Qt::Key_P);
+      if (frames == 2) h.tap(Qt::Key_P);
     };
     int waits = 0;
     h.onWait = [&](int) {
@@ -138,7 +125,7 @@ class MessageTest : public QObject {
           }
         }
         atShot = h.picture().image().copy();
-        tap(h, Qt::Key_F12);  // taken in the pump after this frame: the note still shows
+        h.tap(Qt::Key_F12);  // taken in the pump after this frame: the note still shows
       }
       if (frames == 7) {
         taken = h.w().lastScreenshot();

@@ -45,22 +45,6 @@ struct Store {
   }
 };
 
-// Runs the window on the store until Escape after `frames` frames, script(frame) after each; the
-// window is left stopped, as after Escape.
-void run(Harness& h, std::int64_t frames, std::function<void(std::int64_t)> script = {}) {
-  h.script = [&h, frames, script](std::int64_t frame) {
-    if (script) script(frame);
-    if (frame == frames) h.pressEscape();
-  };
-  h.w().Form_Load();
-  QVERIFY2(!h.exitStatus.has_value(), "start-up failed");
-}
-
-void tap(Harness& h, int key) {
-  h.postKey(&h.picture(), QEvent::KeyPress, key);
-  h.postKey(&h.picture(), QEvent::KeyRelease, key);
-}
-
 constexpr int kLayoutWidth = 242, kLayoutHeight = 261;
 
 // A change the player makes, the entry it writes, and how the next start shows it.
@@ -74,7 +58,7 @@ struct Change {
 
 const std::vector<Change>& changes() {
   static const std::vector<Change> table = {
-      {"real time, F10", [](Harness& h) { tap(h, Qt::Key_F10); }, "options/real-time",
+      {"real time, F10", [](Harness& h) { h.tap(Qt::Key_F10); }, "options/real-time",
        QStringLiteral("true"),
        [](Harness& h) {
          return h.w().loop().paced() && h.action("mnuOptionsRealTime")->isChecked();
@@ -85,7 +69,7 @@ const std::vector<Change>& changes() {
          return h.picture().zoom() == 3 && h.action("mnuOptionsZoom3")->isChecked() &&
                 h.w().centralWidget()->size() == QSize(3 * kLayoutWidth, 3 * kLayoutHeight);
        }},
-      {"full screen, F11", [](Harness& h) { tap(h, Qt::Key_F11); }, "options/full-screen",
+      {"full screen, F11", [](Harness& h) { h.tap(Qt::Key_F11); }, "options/full-screen",
        QStringLiteral("true"),
        [](Harness& h) {
          return h.w().isFullScreen() && h.action("mnuOptionsFullScreen")->isChecked();
@@ -134,7 +118,7 @@ class SettingsTest : public QObject {
     QString after;
     {
       Harness h({}, {}, store.settings());
-      run(h, 4, [&](std::int64_t frame) {
+      h.runFrames(4, [&](std::int64_t frame) {
         if (frame == 2) {
           fileBefore = store.exists();
           change.make(h);
@@ -147,7 +131,7 @@ class SettingsTest : public QObject {
     }
     Harness next({}, {}, store.settings());
     bool restored = false;
-    run(next, 2, [&](std::int64_t frame) {
+    next.runFrames(2, [&](std::int64_t frame) {
       if (frame == 1) restored = change.restored(next);
     });
     QVERIFY(restored);
@@ -165,7 +149,7 @@ class SettingsTest : public QObject {
         QApplication::sendEvent(&dialog, &space);
         dialog.accept();
       });
-      run(h, 3, [&](std::int64_t frame) {
+      h.runFrames(3, [&](std::int64_t frame) {
         if (frame == 1) h.choose("mnuOptionsControls");
       });
       QVERIFY(watcher.seen);
@@ -175,13 +159,13 @@ class SettingsTest : public QObject {
     QCOMPARE(store.value(QStringLiteral("controls/fire")), QString::fromStdString(fire));
     {
       Harness h({}, {}, store.settings());
-      run(h, 1);
+      h.runFrames(1);
       QCOMPARE(h.w().bindings().text(Control::Fire), fire);
     }
     store.write("[controls]\nfire=key:65 key:9\nleft=key:38\nnot-a-control=key:1\n");
     CapturedStderr err;
     Harness h({}, {}, store.settings());
-    run(h, 1);
+    h.runFrames(1);
     const QString said = QString::fromStdString(err.text());
     err.restore();
     QCOMPARE(h.w().bindings().text(Control::Fire),
@@ -198,11 +182,11 @@ class SettingsTest : public QObject {
   void nothingChangedWritesNothing() {
     const Store store;
     Harness h({}, {}, store.settings());
-    run(h, 8, [&](std::int64_t frame) {
-      if (frame == 2) tap(h, Qt::Key_P);
+    h.runFrames(8, [&](std::int64_t frame) {
+      if (frame == 2) h.tap(Qt::Key_P);
       if (frame == 3) {
-        tap(h, Qt::Key_F12);
-        tap(h, Qt::Key_P);
+        h.tap(Qt::Key_F12);
+        h.tap(Qt::Key_P);
       }
       if (frame == 5) h.choose("mnuFileReset");
     });
@@ -230,7 +214,7 @@ class SettingsTest : public QObject {
       Harness h({}, options, store.settings());
       int zoom = 0, skip = 0;
       bool paced = false;
-      run(h, 3, [&](std::int64_t frame) {
+      h.runFrames(3, [&](std::int64_t frame) {
         if (frame != 1) return;
         zoom = h.picture().zoom();
         skip = h.machine().frameSkip;
@@ -255,7 +239,7 @@ class SettingsTest : public QObject {
     {
       Harness h({}, {}, store.settings());
       bool fileDuringRun = true;
-      run(h, 3, [&](std::int64_t frame) {
+      h.runFrames(3, [&](std::int64_t frame) {
         if (frame == 1) h.w().setGeometry(moved);
         if (frame == 2) fileDuringRun = store.exists();
       });
@@ -267,7 +251,7 @@ class SettingsTest : public QObject {
     QCOMPARE(store.value(QStringLiteral("window/maximised")), QStringLiteral("false"));
     {
       Harness h({}, {}, store.settings());
-      run(h, 1);
+      h.runFrames(1);
       QCOMPARE(h.w().geometry(), moved);
       h.w().showMaximized();
       h.w().Form_Unload();
@@ -275,13 +259,13 @@ class SettingsTest : public QObject {
     QCOMPARE(store.value(QStringLiteral("window/maximised")), QStringLiteral("true"));
     {
       Harness h({}, {}, store.settings());
-      run(h, 1);
+      h.runFrames(1);
       QVERIFY(h.w().isMaximized());
       QCOMPARE(h.w().normalGeometry(), moved);
     }
     store.write("[window]\ngeometry=@Rect(5000 -3000 400 500)\n");
     Harness h({}, {}, store.settings());
-    run(h, 1);
+    h.runFrames(1);
     const QRect available = h.w().screen()->availableGeometry();
     QVERIFY(available.contains(h.w().geometry()));
     QCOMPARE(h.w().geometry().size(), moved.size());
@@ -332,7 +316,7 @@ class SettingsTest : public QObject {
     CapturedStderr err;
     Harness h({}, {}, store.settings());
     const QRect startPlace = h.w().geometry();
-    run(h, 1);
+    h.runFrames(1);
     const QString said = QString::fromStdString(err.text());
     err.restore();
     QVERIFY2(said.startsWith(QStringLiteral("vorlix: %1: %2").arg(store.file(), warning)) ||
@@ -377,9 +361,9 @@ class SettingsTest : public QObject {
     CapturedStderr err;
     Harness h({}, {}, store.settings());
     int zoom = 0;
-    run(h, 3, [&](std::int64_t frame) {
+    h.runFrames(3, [&](std::int64_t frame) {
       if (frame == 1) zoom = h.picture().zoom();
-      if (frame == 2) tap(h, Qt::Key_F10);
+      if (frame == 2) h.tap(Qt::Key_F10);
     });
     h.w().mnuOptionsZoom_Click(3);
     h.w().Form_Unload();
@@ -409,7 +393,7 @@ class SettingsTest : public QObject {
     store.write("[folders]\nrecent=" + list + "\n");
     CapturedStderr err;
     Harness h({}, {}, store.settings());
-    run(h, 1);
+    h.runFrames(1);
     const QString said = QString::fromStdString(err.text());
     err.restore();
     const std::vector<std::filesystem::path> expected = {"/sets/one", "/sets/two", "/sets/\xff\xfe",
@@ -442,7 +426,7 @@ class SettingsTest : public QObject {
       return true;
     });
     QString note;
-    run(h, 3, [&](std::int64_t frame) {
+    h.runFrames(3, [&](std::int64_t frame) {
       if (frame == 1) h.choose("mnuOptionsResetSettings");
       if (frame == 2) note = h.w().messages().shownText();
     });

@@ -71,6 +71,12 @@ class OnceOpen {
   QTimer timer;
 };
 
+// A colour packed as red + 256 * green + 65536 * blue, as the image shows it.
+inline QRgb rgbOf(std::uint32_t packed) {
+  return qRgb(static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
+              static_cast<int>((packed >> 16) & 0xFF));
+}
+
 // Records the region of every paint event that a widget receives.
 struct PaintSpy : QObject {
   explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
@@ -195,6 +201,20 @@ class Harness {
   }
   void pressEscape() { postKey(&picture(), QEvent::KeyPress, Qt::Key_Escape); }
   void releaseEscape() { postKey(&picture(), QEvent::KeyRelease, Qt::Key_Escape); }
+  // A key pressed and released on the picture, both served by the next pump.
+  void tap(int key) {
+    postKey(&picture(), QEvent::KeyPress, key);
+    postKey(&picture(), QEvent::KeyRelease, key);
+  }
+  // Start-up, then a run that Escape ends after `frames` frames; then(frame) after each frame,
+  // before the pump. The window is left stopped, as after Escape.
+  void runFrames(std::int64_t frames, std::function<void(std::int64_t)> then = {}) {
+    script = [this, frames, then](std::int64_t frame) {
+      if (then) then(frame);
+      if (frame == frames) pressEscape();
+    };
+    window->Form_Load();
+  }
 
   WorkingFolder folder;
   FakeClock clock;
