@@ -101,8 +101,7 @@ class ComfortTest : public QObject {
  private slots:
   void initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    QVERIFY2(screen.width() >= 1920 && screen.height() >= 1200, "run on the 1920 x 1200 screen");
+    QVERIFY2(vorlix::test::onTheLargeScreen(), "run on the 1920 x 1200 screen");
   }
 
   // A key of the Options menu acts once per press, whether the picture or the window has the

@@ -99,8 +99,7 @@ class SettingsTest : public QObject {
  private slots:
   void initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    QVERIFY2(screen.width() >= 1920 && screen.height() >= 1200, "run on the 1920 x 1200 screen");
+    QVERIFY2(vorlix::test::onTheLargeScreen(), "run on the 1920 x 1200 screen");
   }
 
   // Each choice: no file before the change, its entry at once after it, and the next start has it.

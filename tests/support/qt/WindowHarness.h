@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -70,6 +71,13 @@ class OnceOpen {
   std::function<void(Dialog&)> act;
   QTimer timer;
 };
+
+// Whether the tests run on the offscreen screen of tests/front/offscreen-1920x1200.json, which
+// holds the window at every zoom.
+inline bool onTheLargeScreen() {
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  return screen.width() >= 1920 && screen.height() >= 1200;
+}
 
 // A colour packed as red + 256 * green + 65536 * blue, as the image shows it.
 inline QRgb rgbOf(std::uint32_t packed) {
