@@ -36,7 +36,7 @@ class Settings {
   Settings() = default;
   // A store in file, which need not exist yet.
   explicit Settings(QString file) : path(std::move(file)) {}
-  // The user's file: vorlix/vorlix.conf in the configuration folder (~/.config, or
+  // The user's file: vorlix/vorlix.ini in the configuration folder (~/.config, or
   // $XDG_CONFIG_HOME). Needs the application object.
   static QString userFile();
 
