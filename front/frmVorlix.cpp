@@ -331,9 +331,10 @@ void frmVorlix::Form_Load() {
   if (chosen.realTime) mnuOptionsRealTime->trigger();
   if (chosen.pauseOnFocusLoss) mnuOptionsPauseOnFocusLoss->trigger();
   if (chosen.messages != kMessages.byDefault) mnuOptionsMessages->trigger();
-  // The place is what the file holds, or what the window had with none; a place that only
-  // follows from the zoom or full screen chosen needs no entry of its own.
-  savedPlace = placeRestored ? Place{*saved.window, saved.maximised} : placeNow();
+  // The place is what the file holds, or what the window has now when there was none or the
+  // command line's zoom resized it: a place that only follows from the choices needs no entry.
+  savedPlace =
+      placeRestored && !start.given(kZoom.key) ? Place{*saved.window, saved.maximised} : placeNow();
   savedChoices = choices;  // a choice named on the command line stays unsaved until changed
   playerActing = true;
   // Draws the window before the slow start-up; a Reset here is ignored, an Exit ends the program.

@@ -204,7 +204,7 @@ class SettingsTest : public QObject {
   // then changes something else; the saved entries it overrode stay as they were.
   void theCommandLineWinsAndIsNotSaved() {
     const Store store;
-    store.write("[options]\nzoom=3\nframe-skip=2\n");
+    store.write("[options]\nzoom=3\nframe-skip=2\n[window]\ngeometry=@Rect(100 100 726 802)\n");
     StartOptions options;
     options.choices.zoom = 1;
     options.choices.realTime = true;
@@ -227,7 +227,9 @@ class SettingsTest : public QObject {
     }
     QCOMPARE(store.value(QStringLiteral("options/zoom")), QStringLiteral("3"));
     QCOMPARE(store.value(QStringLiteral("options/frame-skip")), QStringLiteral("1"));
-    QCOMPARE(store.keys(), (QStringList{"options/frame-skip", "options/zoom"}));
+    QCOMPARE(store.keys(), (QStringList{"options/frame-skip", "options/zoom", "window/geometry"}));
+    QCOMPARE(QSettings(store.file(), QSettings::IniFormat).value("window/geometry").toRect(),
+             QRect(100, 100, 726, 802));  // not the size the zoom of the command line gave
   }
 
   // The size and place are saved at the end when the player changed them, maximised included,
