@@ -316,7 +316,8 @@ void frmVorlix::Form_Load() {
 
   const bool placeRestored = saved.window && !start.windowGeometryGiven;
   if (placeRestored) setGeometry(placedOnScreen(*saved.window));
-  if (chosen.zoom != kZoom.byDefault) {
+  // A zoom named on the command line sizes the window, even zoom 1 over a saved size.
+  if (chosen.zoom != kZoom.byDefault || start.given(kZoom.key)) {
     setZoomChoice(chosen.zoom, !placeRestored || start.given(kZoom.key));  // else the saved size
   }
   if (placeRestored && saved.maximised) setWindowState(windowState() | Qt::WindowMaximized);

@@ -213,15 +213,18 @@ class SettingsTest : public QObject {
       Harness h({}, options, store.settings());
       int zoom = 0, skip = 0;
       bool paced = false;
+      QSize client;
       h.runFrames(3, [&](std::int64_t frame) {
         if (frame != 1) return;
         zoom = h.picture().zoom();
+        client = h.w().centralWidget()->size();
         skip = h.machine().frameSkip;
         paced = h.w().loop().paced();
         h.choose("mnuFrameSkip1");
       });
       QCOMPARE(zoom, 1);
-      QCOMPARE(skip, 2);  // not named: the saved one
+      QCOMPARE(client, QSize(kLayoutWidth, kLayoutHeight));  // sized by that zoom, not as saved
+      QCOMPARE(skip, 2);                                     // not named: the saved one
       QVERIFY(paced);
       h.w().Form_Unload();
     }
