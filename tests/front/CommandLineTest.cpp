@@ -55,6 +55,12 @@ class CommandLineTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Every program started here keeps its settings under the build's tmp/, never in the user's
+  // configuration folder.
+  void initTestCase() {
+    QVERIFY(qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path.string())));
+  }
+
   void arguments_data() {
     QTest::addColumn<QStringList>("arguments");  // after the program's name
     QTest::addColumn<QString>("outcome");
@@ -434,6 +440,8 @@ class CommandLineTest : public QObject {
   }
 
  private:
+  vorlix::test::TempFolder config{"config"};
+
   // No display named, and the platform X, which needs one.
   static void withoutDisplay(QProcessEnvironment& environment) {
     environment.remove(QStringLiteral("DISPLAY"));
