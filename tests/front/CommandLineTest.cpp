@@ -58,7 +58,7 @@ class CommandLineTest : public QObject {
   // Every program started here keeps its settings under the build's tmp/, never in the user's
   // configuration folder.
   void initTestCase() {
-    QVERIFY(qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path.string())));
+    QVERIFY(qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configFolder.path.string())));
   }
 
   void arguments_data() {
@@ -440,7 +440,7 @@ class CommandLineTest : public QObject {
   }
 
  private:
-  vorlix::test::TempFolder config{"config"};
+  vorlix::test::TempFolder configFolder{"config"};
 
   // No display named, and the platform X, which needs one.
   static void withoutDisplay(QProcessEnvironment& environment) {
