@@ -1,9 +1,9 @@
 #include "StateSlots.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <filesystem>
 
 #include "Files.h"
 #include "Hash.h"
@@ -11,18 +11,10 @@
 
 namespace vorlix {
 
-namespace {
-
-std::filesystem::path pathOf(const QString& file) {
-  return std::filesystem::path(file.toStdString());
-}
-
-}  // namespace
-
 StateSlots::StateSlots(QString root) : rootFolder(std::move(root)) {
   if (rootFolder.isEmpty()) {
-    rootFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                 QStringLiteral("/states");
+    rootFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                 QStringLiteral("/vorlix/states");
   }
 }
 
@@ -57,14 +49,14 @@ StateSlots::Look StateSlots::look(std::uint64_t romSetHash, int slot) const {
 std::optional<QString> StateSlots::save(const Machine& machine, int slot) const {
   const QString folder = folderOf(machine.romSetHash());
   if (!QDir().mkpath(folder)) return QStringLiteral("the folder %1 cannot be made").arg(folder);
-  if (auto fault = saveStateFile(machine, pathOf(fileOf(machine.romSetHash(), slot)))) {
+  if (auto fault = saveStateFile(machine, localPath(fileOf(machine.romSetHash(), slot)))) {
     return QString::fromStdString(*fault);
   }
   return std::nullopt;
 }
 
 StateSlots::Read StateSlots::read(std::uint64_t romSetHash, int slot) const {
-  FileRead file = readFileBytes(pathOf(fileOf(romSetHash, slot)), kMaxStateFile);
+  FileRead file = readFileBytes(localPath(fileOf(romSetHash, slot)), kMaxStateFile);
   Read got;
   if (file.fault) {
     got.fault = QString::fromStdString(*file.fault);
@@ -72,6 +64,10 @@ StateSlots::Read StateSlots::read(std::uint64_t romSetHash, int slot) const {
     got.bytes = std::move(file.bytes);
   }
   return got;
+}
+
+std::filesystem::path localPath(const QString& file) {
+  return std::filesystem::path(QFile::encodeName(file).toStdString());
 }
 
 QImage thumbnailImage(const std::vector<std::uint32_t>& packed) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,9 @@ class StateSlots {
  private:
   QString rootFolder;
 };
+
+// A file named in the window, as the file system's bytes (for the core's file routines).
+std::filesystem::path localPath(const QString& file);
 
 // A state's thumbnail (packed colours, as thumbnail() gives them) as an image.
 QImage thumbnailImage(const std::vector<std::uint32_t>& packed);

@@ -78,6 +78,13 @@ bool Timeline::stepBack() {
   return keepingControls([this] { return rewindRing.stepBack(machine, picture); });
 }
 
+void Timeline::forget() {
+  rewindRing.clear();
+  rewindOn = false;
+  unkept = true;
+  undoKept = false;
+}
+
 // --- Saved states --------------------------------------------------------------------------------
 
 std::optional<std::string> Timeline::load(std::span<const std::uint8_t> file) {

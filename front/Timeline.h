@@ -49,6 +49,9 @@ class Timeline {
   // One state back now, the picture redrawn; false at the ring's oldest state or when refused.
   bool stepBack();
   const RewindRing& ring() const { return rewindRing; }
+  // The ring's states and the state kept for undoLoad dropped: the machine now runs another ROM
+  // set, which they do not fit.
+  void forget();
 
   // --- Saved states ------------------------------------------------------------------------------
   // Loads a state file; the state before it is kept for undoLoad. A refused file (another ROM

@@ -35,10 +35,6 @@ QString movieName(const QString& file) {
   return QFileInfo(file).fileName();
 }
 
-std::filesystem::path localPath(const QString& file) {
-  return std::filesystem::path(QFile::encodeName(file).toStdString());
-}
-
 QString fromStd(const std::string& text) {
   return QString::fromStdString(text);
 }
@@ -56,7 +52,7 @@ void frmVorlix::buildStateMenus(QMenu* options) {
   options->addSeparator();
   mnuOptionsSaveState = options->addMenu(QStringLiteral("Sa&ve state"));
   mnuOptionsSaveState->setObjectName(QStringLiteral("mnuOptionsSaveState"));
-  mnuOptionsLoadState = options->addMenu(QStringLiteral("Loa&d state"));
+  mnuOptionsLoadState = options->addMenu(QStringLiteral("Load stat&e"));
   mnuOptionsLoadState->setObjectName(QStringLiteral("mnuOptionsLoadState"));
   for (int slot = 1; slot <= StateSlots::kSlots; ++slot) {
     const auto i = static_cast<std::size_t>(slot - 1);
@@ -80,12 +76,12 @@ void frmVorlix::buildStateMenus(QMenu* options) {
   mnuOptionsFrameAdvance = entry("mnuOptionsFrameAdvance", QStringLiteral("Frame &advance\t\\"),
                                  &frmVorlix::mnuOptionsFrameAdvance_Click);
   options->addSeparator();
-  mnuOptionsRecordMovie = entry("mnuOptionsRecordMovie", QStringLiteral("Record &movie\u2026"),
+  mnuOptionsRecordMovie = entry("mnuOptionsRecordMovie", QStringLiteral("Record mov&ie\u2026"),
                                 &frmVorlix::mnuOptionsRecordMovie_Click);
   mnuOptionsRecordMovieFromPowerOn =
       entry("mnuOptionsRecordMovieFromPowerOn", QStringLiteral("Record movie from power-o&n\u2026"),
             &frmVorlix::mnuOptionsRecordMovieFromPowerOn_Click);
-  mnuOptionsStopRecording = entry("mnuOptionsStopRecording", QStringLiteral("S&top recording"),
+  mnuOptionsStopRecording = entry("mnuOptionsStopRecording", QStringLiteral("Stop recordin&g"),
                                   &frmVorlix::mnuOptionsStopRecording_Click);
   mnuOptionsPlayMovie = entry("mnuOptionsPlayMovie", QStringLiteral("Pla&y movie\u2026"),
                               &frmVorlix::mnuOptionsPlayMovie_Click);
@@ -181,13 +177,14 @@ void frmVorlix::mnuOptionsSaveState_Click(int slot) {
     return;
   }
   slotInUse = slot;
+  showMessage(QStringLiteral("State saved in slot %1").arg(slot));
 }
 
 void frmVorlix::mnuOptionsLoadState_Click(int slot) {
   if (!emulator->ready() || course->mode() != Timeline::Mode::Free) return;
   if (slot < 1 || slot > StateSlots::kSlots) return;
   if (!QFileInfo::exists(slotFiles.fileOf(emulator->romSetHash(), slot))) {
-    messageBox(QMessageBox::Information, QStringLiteral("Slot %1 is empty.").arg(slot));
+    showMessage(QStringLiteral("Slot %1 is empty").arg(slot));
     return;
   }
   const StateSlots::Read file = slotFiles.read(emulator->romSetHash(), slot);
@@ -201,11 +198,14 @@ void frmVorlix::mnuOptionsLoadState_Click(int slot) {
     return;
   }
   slotInUse = slot;
+  showMessage(QStringLiteral("State loaded from slot %1").arg(slot));
   resumeStopped();
 }
 
 void frmVorlix::mnuOptionsUndoLoad_Click() {
-  if (course->undoLoad()) resumeStopped();
+  if (!course->undoLoad()) return;
+  showMessage(QStringLiteral("Load undone"));
+  resumeStopped();
 }
 
 void frmVorlix::mnuOptionsFrameAdvance_Click() {
@@ -258,6 +258,7 @@ void frmVorlix::recordMovie(const QString& file, bool fromPowerOn) {
     course->recordFromHere();
   }
   controls.follow();  // power-on lets every key go; what the player holds counts again
+  showMessage(QStringLiteral("Recording ") + movieName(file));
   resumeStopped();
 }
 
@@ -276,6 +277,7 @@ void frmVorlix::mnuOptionsStopRecording_Click() {
     if (file.isEmpty()) return;
   }
   movieFile = file;
+  showMessage(QStringLiteral("Movie saved: %1, %2 frames").arg(movieName(file)).arg(movie->frames));
 }
 
 void frmVorlix::mnuOptionsPlayMovie_Click() {
@@ -294,16 +296,23 @@ void frmVorlix::playMovie(const QString& file) {
     return;
   }
   movieFile = file;
+  showMessage(QStringLiteral("Playing ") + movieName(file));
   resumeStopped();
 }
 
+// The verdict is a note over the picture; with the notes off, a message box, so that it is
+// never lost.
 void frmVorlix::finishPlayback() {
   const bool verified = !course->playbackDiverged();
   const QString verdict = fromStd(course->stopPlayback());
   controls.follow();  // the controls are the player's again
   updateStateEntries();
-  messageBox(verified ? QMessageBox::Information : QMessageBox::Warning,
-             QStringLiteral("%1: %2").arg(movieName(movieFile), verdict));
+  const QString said = QStringLiteral("%1: %2").arg(movieName(movieFile), verdict);
+  if (choices.messages) {
+    showMessage(said);
+  } else {
+    messageBox(verified ? QMessageBox::Information : QMessageBox::Warning, said);
+  }
 }
 
 }  // namespace vorlix

@@ -35,10 +35,6 @@ vorlix::test::RomSet demo() {
 void key(Harness& h, int qtKey, bool down) {
   h.postKey(&h.picture(), down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey);
 }
-void tap(Harness& h, int qtKey) {
-  key(h, qtKey, true);
-  key(h, qtKey, false);
-}
 // Runs in the pump after what was posted before it.
 void later(std::function<void()> act) {
   QMetaObject::invokeMethod(qApp, std::move(act), Qt::QueuedConnection);
@@ -51,11 +47,7 @@ bool pictureShowsPlane1(Harness& h) {
   for (int y = 0; y < vorlix::kScreenHeight; ++y) {
     for (int x = 0; x < vorlix::kScreenWidth; ++x) {
       const std::uint32_t packed = plane[static_cast<std::size_t>(y * vorlix::kScreenWidth + x)];
-      if (shown.pixel(x, y) != qRgb(static_cast<int>(packed & 0xFF),
-                                    static_cast<int>((packed >> 8) & 0xFF),
-                                    static_cast<int>(packed >> 16))) {
-        return false;
-      }
+      if (shown.pixel(x, y) != vorlix::test::rgbOf(packed)) return false;
     }
   }
   return true;
@@ -78,14 +70,25 @@ class StatesTest : public QObject {
 
   // F5 saves the current slot into the ROM set's folder, F8 loads it: the machine is as it was at
   // the save and the picture shows the loaded screen at once. Undo load goes back to the machine
-  // as it was before the load, once. The slot menus show what each slot holds.
+  // as it was before the load, once. F8 on an empty slot says so and changes nothing. The slot
+  // menus show what each slot holds.
   void slotsSaveLoadAndUndo() {
     Harness h(demo());
     std::vector<std::uint8_t> atSave, beforeLoad, afterLoad, afterUndo, afterSecondUndo;
+    std::vector<std::uint8_t> beforeEmpty, afterEmpty;
+    QString emptyNote;
     bool loadedPicture = false, pictureChanged = false, undoneOnce = false;
     int call = 0;
     h.script = [&](std::int64_t) {
       ++call;
+      if (call == 10) {
+        later([&] { beforeEmpty = everything(h.machine()); });
+        h.tap(Qt::Key_F8);
+        later([&] {
+          afterEmpty = everything(h.machine());
+          emptyNote = h.w().messages().shownText();
+        });
+      }
       if (call == 20) {
         key(h, Qt::Key_F5, true);
         later([&] { atSave = rawState(h.machine()); });
@@ -122,6 +125,8 @@ class StatesTest : public QObject {
     QVERIFY(
         slotFile.startsWith(h.statesFolder() + QLatin1Char('/') +
                             QString::fromStdString(vorlix::hashText(h.machine().romSetHash()))));
+    QCOMPARE(emptyNote, QStringLiteral("Slot 1 is empty"));
+    QVERIFY(!beforeEmpty.empty() && afterEmpty == beforeEmpty);
     QVERIFY(!atSave.empty() && !afterLoad.empty());
     QVERIFY2(afterLoad == atSave, vorlix::test::difference(afterLoad, atSave).c_str());
     QVERIFY(beforeLoad != atSave);
@@ -281,15 +286,15 @@ class StatesTest : public QObject {
     std::vector<std::int64_t> framesAtWaits;
     bool pausedThroughout = true;
     h.script = [&](std::int64_t frames) {
-      if (frames == 10) tap(h, Qt::Key_Backslash);
+      if (frames == 10) h.tap(Qt::Key_Backslash);
     };
     h.onWait = [&](int) {
       if (!h.w().loop().paused()) return;
       pausedThroughout = pausedThroughout && h.w().loop().paused();
       framesAtWaits.push_back(h.frames());
       const std::size_t n = framesAtWaits.size();
-      if (n == 3 || n == 6) tap(h, Qt::Key_Backslash);
-      if (n == 9) tap(h, Qt::Key_Backspace);
+      if (n == 3 || n == 6) h.tap(Qt::Key_Backslash);
+      if (n == 9) h.tap(Qt::Key_Backspace);
       if (n == 12) h.pressEscape();
     };
     h.w().Form_Load();
@@ -335,19 +340,58 @@ class StatesTest : public QObject {
     QCOMPARE(tabInKeyState, std::uint8_t{1});  // a window key is recorded as every key is
   }
 
+  // Another ROM set opened from the window: a recording is saved first, and the rewind ring and
+  // the undo forget the old set's states; rewinding goes back no further than the new set's
+  // first frame.
+  void anotherRomSetForgetsTheOld() {
+    const vorlix::test::TempFolder other("other-set");
+    vorlix::test::patternRomSet().writeFiles(other.path);
+    const QString movie = QString::fromStdString((other.path / "before.vmovie").string());
+    Harness h(demo());
+    std::int64_t framesAtSwitch = -1, lowest = -1;
+    bool opened = false, undoForgotten = false, recordingEnded = false;
+    int call = 0;
+    h.script = [&](std::int64_t frames) {
+      ++call;
+      if (call == 5) h.tap(Qt::Key_F5);
+      if (call == 8) h.tap(Qt::Key_F8);
+      if (call == 10) h.w().recordMovie(movie, false);
+      if (call == 30) {
+        opened = h.w().openRomFolder(other.path);
+        framesAtSwitch = h.frames();
+        undoForgotten = !h.w().timeline().canUndoLoad();
+        recordingEnded = h.w().timeline().mode() == vorlix::Timeline::Mode::Free;
+      }
+      if (call == 40) key(h, Qt::Key_Backspace, true);
+      if (call > 40) lowest = lowest < 0 ? frames : std::min(lowest, frames);
+      if (call == 70) h.pressEscape();
+    };
+    h.w().Form_Load();
+    QVERIFY(opened);
+    QVERIFY(undoForgotten);
+    QVERIFY(recordingEnded);
+    QVERIFY(QFile::exists(movie));
+    QVERIFY2(lowest >= framesAtSwitch, QByteArray::number(qlonglong(lowest)));
+    QVERIFY(lowest < framesAtSwitch + 10);  // it did rewind, through the new set's frames
+  }
+
   // A movie recorded in the window (a game with a Reset, a frame skip change and a refused
   // rewind in it) plays back verified in the window, whatever the player presses meanwhile, and
-  // in the runner; one whose frames were changed says where it diverged.
+  // in the runner; one whose frames were changed says where it diverged. The verdict is a note
+  // over the picture, or a message box when the notes are off.
   void recordThenPlay_data() {
     QTest::addColumn<bool>("fromPowerOn");
     QTest::addColumn<bool>("tampered");
-    QTest::newRow("from power-on") << true << false;
-    QTest::newRow("from here") << false << false;
-    QTest::newRow("frames changed") << true << true;
+    QTest::addColumn<bool>("notes");
+    QTest::newRow("from power-on") << true << false << true;
+    QTest::newRow("from here") << false << false << true;
+    QTest::newRow("frames changed") << true << true << true;
+    QTest::newRow("frames changed, notes off") << true << true << false;
   }
   void recordThenPlay() {
     QFETCH(bool, fromPowerOn);
     QFETCH(bool, tampered);
+    QFETCH(bool, notes);
     const vorlix::test::RomSet roms = demo();
     const vorlix::test::TempFolder movies("movies");
     const QString file = QString::fromStdString((movies.path / "window.vmovie").string());
@@ -415,12 +459,19 @@ class StatesTest : public QObject {
     int call = 0;
     h.script = [&](std::int64_t) {
       ++call;
+      if (call == 2 && !notes) h.action("mnuOptionsMessages")->trigger();
       if (call == 3) h.w().playMovie(file);
+      // The note came with the pump after the movie's last frame, one frame ago.
+      if (notes && call > 3 && framesAtVerdict < 0 &&
+          h.w().timeline().mode() == vorlix::Timeline::Mode::Free) {
+        verdict = h.w().messages().shownText();
+        framesAtVerdict = h.frames() - 1;
+      }
       // The player's own keys: the controls, a save (allowed), a load, a rewind, a Reset and a
       // frame skip (all ignored while the movie plays).
       if (call == 20) key(h, Qt::Key_Up, true);
-      if (call == 30) tap(h, Qt::Key_F5);
-      if (call == 35) tap(h, Qt::Key_F8);
+      if (call == 30) h.tap(Qt::Key_F5);
+      if (call == 35) h.tap(Qt::Key_F8);
       if (call == 40) key(h, Qt::Key_Backspace, true);
       if (call == 45) key(h, Qt::Key_Backspace, false);
       if (call == 50) h.choose("mnuFileReset");
@@ -429,7 +480,7 @@ class StatesTest : public QObject {
       if (call == 300) h.pressEscape();
     };
     h.w().Form_Load();
-    QVERIFY(watcher.seen);
+    QCOMPARE(watcher.seen, !notes);
     QCOMPARE(verdict, tampered ? QStringLiteral("window.vmovie: diverged at frame 120")
                                : QStringLiteral("window.vmovie: verified"));
     QCOMPARE(framesAtVerdict, framesAtEnd);

@@ -73,7 +73,7 @@ class WindowTest : public QObject {
     }
 
     // The Options menu: its keys are shown, but none is a shortcut (that would keep the key from
-    // keyState); only the zoom in force is checked.
+    // keyState); only the zoom in force and the notes over the picture are checked.
     const QList<QPair<const char*, QString>> options = {
         {"mnuOptionsRealTime", "&Real time\tF10"},
         {"mnuOptionsPause", "&Pause\tP"},
@@ -86,18 +86,23 @@ class WindowTest : public QObject {
         {"mnuOptionsControls", "&Controls\u2026"},
         {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"},
         {"mnuOptionsSaveState", "Sa&ve state"},
-        {"mnuOptionsLoadState", "Loa&d state"},
+        {"mnuOptionsLoadState", "Load stat&e"},
         {"mnuOptionsUndoLoad", "&Undo load"},
         {"mnuOptionsFrameAdvance", "Frame &advance\t\\"},
-        {"mnuOptionsRecordMovie", "Record &movie\u2026"},
+        {"mnuOptionsRecordMovie", "Record mov&ie\u2026"},
         {"mnuOptionsRecordMovieFromPowerOn", "Record movie from power-o&n\u2026"},
-        {"mnuOptionsStopRecording", "S&top recording"},
-        {"mnuOptionsPlayMovie", "Pla&y movie\u2026"}};
-    // The choices, which are checked when on; the other entries are commands.
-    const QStringList choices = {"mnuOptionsRealTime",   "mnuOptionsPause",
-                                 "mnuOptionsZoom1",      "mnuOptionsZoom2",
-                                 "mnuOptionsZoom3",      "mnuOptionsZoom4",
-                                 "mnuOptionsFullScreen", "mnuOptionsPauseOnFocusLoss"};
+        {"mnuOptionsStopRecording", "Stop recordin&g"},
+        {"mnuOptionsPlayMovie", "Pla&y movie\u2026"},
+        {"mnuOptionsOpenFolder", "&Open ROM folder\u2026"},
+        {"mnuOptionsRecent", "Recent fol&ders"},
+        {"mnuOptionsMessages", "On-screen &messages"},
+        {"mnuOptionsResetSettings", "Reset se&ttings"}};
+    const QStringList checkable = {"mnuOptionsRealTime",   "mnuOptionsPause",
+                                   "mnuOptionsZoom1",      "mnuOptionsZoom2",
+                                   "mnuOptionsZoom3",      "mnuOptionsZoom4",
+                                   "mnuOptionsFullScreen", "mnuOptionsPauseOnFocusLoss",
+                                   "mnuOptionsMessages"};
+    const QStringList checked = {"mnuOptionsZoom1", "mnuOptionsMessages"};
     QStringList optionsInOrder;
     for (QAction* entry : top.at(2)->menu()->actions()) {
       if (!entry->isSeparator()) optionsInOrder << entry->objectName();
@@ -109,8 +114,8 @@ class WindowTest : public QObject {
       QAction* entry = h.action(name);
       QCOMPARE(entry->text(), text);
       QVERIFY2(entry->shortcut().isEmpty(), name);
-      QCOMPARE(entry->isCheckable(), choices.contains(QLatin1String(name)));
-      QCOMPARE(entry->isChecked(), QByteArray(name) == "mnuOptionsZoom1");
+      QCOMPARE(entry->isCheckable(), checkable.contains(QLatin1String(name)));
+      QCOMPARE(entry->isChecked(), checked.contains(QLatin1String(name)));
     }
   }
 

@@ -38,7 +38,7 @@ rm -f "$movie"
     round=$((round + 1))
     shot "2-round-$round"
   done
-  options t   # Stop recording
+  options g   # Stop recording
   shot 3-stopped
   kill $pid; wait $pid 2>/dev/null || true
 ' record-demo-movie "$build" "$movie" "$shots"
