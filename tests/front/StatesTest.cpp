@@ -340,6 +340,23 @@ class StatesTest : public QObject {
     QCOMPARE(tabInKeyState, std::uint8_t{1});  // a window key is recorded as every key is
   }
 
+  // Exit while a movie records: the movie is saved, up to the last frame run.
+  void exitSavesTheRecording() {
+    const vorlix::test::TempFolder movies("movies");
+    const QString file = QString::fromStdString((movies.path / "exit.vmovie").string());
+    Harness h(demo());
+    h.script = [&](std::int64_t frames) {
+      if (frames == 5) h.w().recordMovie(file, false);
+      if (frames == 20) h.choose("mnuFileExit");
+      if (frames == 30) h.pressEscape();  // only if Exit failed to end the program
+    };
+    h.w().Form_Load();
+    QCOMPARE(h.exitStatus, std::optional<int>(0));
+    const vorlix::MovieRead read = vorlix::parseMovie(readText(file));
+    QVERIFY2(!read.fault, read.fault ? read.fault->c_str() : "no movie");
+    QCOMPARE(read.movie.frames, std::int64_t{15});
+  }
+
   // Another ROM set opened from the window: a recording is saved first, and the rewind ring and
   // the undo forget the old set's states; rewinding goes back no further than the new set's
   // first frame.
