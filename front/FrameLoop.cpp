@@ -49,7 +49,7 @@ void FrameLoop::run() {
     current = Run{};
     scheduled = false;
     runFrames();
-    showLatestCaption();  // the run's exact last caption stays on show
+    showLatest();  // the run's exact last caption and picture stay on show
   } while (newRunRequested && loopState == State::Running);
   if (loopState == State::Running) loopState = State::Stopped;
   setPaused(false);  // a pause belongs to the run it paused
@@ -93,6 +93,9 @@ void FrameLoop::runFrames() {
         handOver(latestFrameEnd);
       }
     }
+    if (realTimeOn || latestFrameEnd - lastPictureShown >= displayEvery) {
+      showPicture(latestFrameEnd);
+    }
     if (window.frameDone) window.frameDone();
     window.pumpEvents();
     if (runInterrupted()) return;
@@ -131,8 +134,14 @@ void FrameLoop::handOver(double now) {
   window.showCaption(caption());
 }
 
-void FrameLoop::showLatestCaption() {
+void FrameLoop::showPicture(double now) {
+  lastPictureShown = now;
+  if (window.showPicture) window.showPicture();
+}
+
+void FrameLoop::showLatest() {
   if (captionPending) handOver(latestFrameEnd);
+  showPicture(latestFrameEnd);
 }
 
 void FrameLoop::reset() {
@@ -147,7 +156,7 @@ void FrameLoop::reset() {
 }
 
 void FrameLoop::end(int status) {
-  showLatestCaption();
+  showLatest();
   loopState = State::Ended;
   hooks.exitProcess(status);
 }
@@ -162,7 +171,7 @@ void FrameLoop::setPaused(bool on) {
   if (on == pausedNow) return;
   pausedNow = on;
   if (on) {
-    showLatestCaption();  // the caption stays as the last frame left it
+    showLatest();  // the caption and the picture stay as the last frame left them
   } else {
     scheduled = false;  // no catching up on the paused time
   }

@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kClientWidth = 242;  // the client area below the menu bar, in pixels
 constexpr int kClientHeight = 261;
+constexpr double kMostRefreshRate = 1000.0;  // above this a screen's figure is taken as unknown
 
 // The product name with its middle dot.
 QString productCaption() {
@@ -73,8 +75,10 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
                         },
                         [] { QCoreApplication::processEvents(QEventLoop::AllEvents); },
                         [this] { emit frameDone(); },
-                        [this](bool paused) { mnuOptionsPause->setChecked(paused); }},
+                        [this](bool paused) { mnuOptionsPause->setChecked(paused); },
+                        [this] { picScreen->showChanges(); }},
       std::move(hooks));
+  followScreen();
 
   // Client area 242 x 261 below the menu bar, centred on the screen.
   const QSize size(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -153,6 +157,7 @@ void frmVorlix::Form_Load() {
   } else {
     show();
   }
+  connect(windowHandle(), &QWindow::screenChanged, this, &frmVorlix::followScreen);
   Form_Resize();
   mnuFrameSkip3_Click();
   if (start.frameSkip != 3) setFrameSkip(start.frameSkip);
@@ -186,7 +191,7 @@ void frmVorlix::showStartupFault(const StartupReport& report) {
   std::fflush(stderr);
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlix"),
                   QString::fromStdString(report.message()), QMessageBox::Ok, this);
-  box.exec();
+  execModal(box);
   frameLoop->end(EXIT_FAILURE);
 }
 
@@ -237,10 +242,21 @@ QString frmVorlix::aboutText() {
 }
 
 void frmVorlix::mnuHelpAbout_Click() {
-  frameLoop->showLatestCaption();  // the box holds the loop: the caption must be current
   QMessageBox box(QMessageBox::Information, QStringLiteral("Vorlix"), aboutText(), QMessageBox::Ok,
                   this);
-  box.exec();  // emulation waits here: the frame loop is inside the pump that called us
+  execModal(box);
+}
+
+int frmVorlix::execModal(QDialog& dialog) {
+  frameLoop->showLatest();
+  return dialog.exec();  // emulation waits here: the frame loop is inside the pump that called us
+}
+
+// The picture goes to the window system at most once per refresh of the screen that shows it.
+void frmVorlix::followScreen() {
+  const double rate = screen() ? screen()->refreshRate() : 0.0;
+  frameLoop->setDisplayInterval(
+      rate >= 1.0 && rate <= kMostRefreshRate ? 1.0 / rate : FrameLoop::kDefaultDisplayInterval);
 }
 
 // --- Options menu --------------------------------------------------------------------------------
@@ -284,6 +300,7 @@ void frmVorlix::mnuOptionsFullScreen_Click() {
 }
 
 void frmVorlix::mnuOptionsScreenshot_Click() {
+  frameLoop->showLatest();  // the window shows the very picture that is saved
   const ScreenshotResult saved = saveScreenshot(
       picScreen->image(), picturesFolder.isEmpty() ? standardPicturesFolder() : picturesFolder,
       QDateTime::currentDateTime());
@@ -291,10 +308,9 @@ void frmVorlix::mnuOptionsScreenshot_Click() {
     screenshotPath = saved.path;
     return;
   }
-  frameLoop->showLatestCaption();  // the box holds the loop, as the About box does
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlix"), saved.fault, QMessageBox::Ok,
                   this);
-  box.exec();
+  execModal(box);
 }
 
 void frmVorlix::commandKey(int keyCode) {

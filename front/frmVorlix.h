@@ -16,6 +16,7 @@
 #include "vorlix.h"
 
 class QAction;
+class QDialog;
 class QMenu;
 
 namespace vorlix {
@@ -66,6 +67,10 @@ class frmVorlix : public QMainWindow {
 
   static QString aboutText();
 
+  // Runs a modal dialog (a message box, say) from a handler: the loop is held until it closes, so
+  // the caption and the picture are brought up to date first. Every modal box goes through here.
+  int execModal(QDialog& dialog);
+
  signals:
   // After each frame's caption, before the event pump: what the pump serves next lands between
   // this frame and the next.
@@ -90,6 +95,7 @@ class frmVorlix : public QMainWindow {
   void optionKeyUp(const QKeyEvent& event);
   void fitWindowToZoom();
   void followWindowState();  // the picture's zoom and the full-screen mark follow the window
+  void followScreen();       // the display interval of the screen the window is on
 
   std::unique_ptr<Machine> emulator;  // the board and its processor
   std::unique_ptr<FrameLoop> frameLoop;

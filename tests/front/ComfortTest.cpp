@@ -322,8 +322,8 @@ class ComfortTest : public QObject {
     QCOMPARE(h.picture().placement().scale, 1);
   }
 
-  // A refresh of a zoomed picture repaints the changed rectangle at the zoom.
-  void zoomedRefreshRepaintsWhatChanged() {
+  // The changes of a zoomed picture are repainted as the changed rectangle at the zoom.
+  void zoomedChangesRepaintWhatChanged() {
     Harness h;
     h.w().show();
     h.action("mnuOptionsZoom3")->trigger();
@@ -335,6 +335,7 @@ class ComfortTest : public QObject {
     h.picture().plot(7, 200, 0x00FF00);
     h.picture().plot(100, 41, 0xFF0000);
     h.picture().refresh();
+    h.picture().showChanges();
     QTRY_COMPARE(spy.regions.size(), 1);
     const PictureBox::Placement placed = h.picture().placement();
     QCOMPARE(placed.scale, 3);
