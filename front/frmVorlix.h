@@ -13,6 +13,7 @@
 #include "CommandLine.h"
 #include "FrameLoop.h"
 #include "PictureBox.h"
+#include "X11WindowWatch.h"
 #include "vorlix.h"
 
 class QAction;
@@ -99,6 +100,7 @@ class frmVorlix : public QMainWindow {
 
   std::unique_ptr<Machine> emulator;  // the board and its processor
   std::unique_ptr<FrameLoop> frameLoop;
+  X11WindowWatch destroyedByOthers{*this, [this] { Form_Unload(); }};  // ends as a close does
   StartOptions start;
   int zoomChoice = 1;                      // the zoom chosen for the window outside full screen
   bool maximisedBeforeFullScreen = false;  // what leaving full screen goes back to

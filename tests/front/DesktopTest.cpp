@@ -96,6 +96,12 @@ class ServerWatch {
     xcb_flush(connection);
   }
 
+  // What another client may do to any window it knows the id of.
+  void destroy(xcb_window_t window) {
+    xcb_destroy_window(connection, window);
+    xcb_flush(connection);
+  }
+
   void watchProperties(xcb_window_t window) {
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
@@ -302,6 +308,45 @@ class DesktopTest : public QObject {
     QCOMPARE(framesAtExit, window.machine().frameCount);
     QVERIFY(framesAtExit >= framesAtRequest);
     QCOMPARE(window.loop().state(), vorlix::FrameLoop::State::Ended);
+  }
+
+  // Another X client destroys the main window while the demo runs: the program ends as a close
+  // ends it, inside the pump that serves the server's notice, instead of running on without a
+  // window.
+  void windowDestroyedByAnotherClientEndsTheProgram() {
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
+    std::optional<int> exitStatus;
+    std::int64_t framesAtExit = -1, framesAtDestroy = -1;
+    vorlix::frmVorlix* shown = nullptr;
+    vorlix::frmVorlix window({[&](int status) {
+                                exitStatus = status;
+                                framesAtExit = shown->machine().frameCount;
+                              },
+                              {},
+                              {}});
+    shown = &window;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    bool managed = false;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&window, &vorlix::frmVorlix::frameDone, &window, [&] {
+      if (framesAtDestroy < 0 && clock.elapsed() > 1000) {
+        managed = server.reparented(id);
+        framesAtDestroy = window.machine().frameCount;
+        server.destroy(id);
+      }
+      if (clock.elapsed() > 20000) window.machine().board.keyState[vorlix::kKeyEscape] = 1;
+    });
+    window.Form_Load();
+
+    QVERIFY2(managed, "the window manager did not take the window");
+    QCOMPARE(exitStatus, std::optional<int>(0));
+    QCOMPARE(window.loop().state(), vorlix::FrameLoop::State::Ended);
+    QVERIFY(framesAtExit >= framesAtDestroy);
+    QCOMPARE(framesAtExit, window.machine().frameCount);  // no frame after the one that served it
   }
 
   // Keys typed through the X server's test extension, as a keyboard types them, while the demo
