@@ -152,11 +152,22 @@ void frmVorlix::buildMenus() {
 void frmVorlix::Form_Load() {
   setWindowTitle(productCaption());
   if (start.zoom != 1) mnuOptionsZoom_Click(start.zoom);
+  // The window system's own options (-geometry) size the first window shown, within its maximum:
+  // never past the screen, however large the size asked for.
+  const QScreen* at = screen();
+  setMaximumSize(at ? (start.fullScreen ? at->geometry() : at->availableGeometry()).size()
+                    : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   if (start.fullScreen) {
     mnuOptionsFullScreen_Click();
   } else {
     show();
+    // The native window has the options' geometry already; the widget learns it later.
+    const QWindow* shown = windowHandle();
+    if (at && !at->availableGeometry().contains(shown->frameGeometry())) {
+      placeWithinScreen(shown->geometry().size(), shown->geometry().center());
+    }
   }
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   connect(windowHandle(), &QWindow::screenChanged, this, &frmVorlix::followScreen);
   Form_Resize();
   mnuFrameSkip3_Click();
@@ -337,12 +348,18 @@ void frmVorlix::commandKey(int keyCode) {
 // within the screen; a maximised window keeps its size.
 void frmVorlix::fitWindowToZoom() {
   if (isMaximized() || isFullScreen()) return;
+  placeWithinScreen(
+      QSize(kClientWidth * zoomChoice, kClientHeight * zoomChoice + menuBar()->sizeHint().height()),
+      geometry().center());
+}
+
+// The window at most `size`, its frame included, about `centre`, and moved to lie within the
+// screen's available area.
+void frmVorlix::placeWithinScreen(QSize size, QPoint centre) {
   const QSize frame = frameGeometry().size() - geometry().size();
   const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
-  QRect wanted(QPoint(0, 0), QSize(kClientWidth * zoomChoice,
-                                   kClientHeight * zoomChoice + menuBar()->sizeHint().height())
-                                 .boundedTo(available.size() - frame));
-  wanted.moveCenter(geometry().center());
+  QRect wanted(QPoint(0, 0), size.boundedTo(available.size() - frame));
+  wanted.moveCenter(centre);
   wanted.moveLeft(std::clamp(wanted.left(), available.left(),
                              std::max(available.left(), available.right() - wanted.width())));
   wanted.moveTop(std::clamp(wanted.top(), available.top(),

@@ -95,6 +95,7 @@ class frmVorlix : public QMainWindow {
   void optionKeyDown(const QKeyEvent& event);
   void optionKeyUp(const QKeyEvent& event);
   void fitWindowToZoom();
+  void placeWithinScreen(QSize size, QPoint centre);
   void followWindowState();  // the picture's zoom and the full-screen mark follow the window
   void followScreen();       // the display interval of the screen the window is on
 

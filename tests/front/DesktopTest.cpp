@@ -96,6 +96,46 @@ class ServerWatch {
     xcb_flush(connection);
   }
 
+  // The first window the manager lists as belonging to the process, and where it lies on the
+  // screen; 0 while there is none.
+  xcb_window_t clientOf(qint64 pid) {
+    xcb_window_t found = 0;
+    auto* list = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
+        nullptr);
+    const int count = list ? xcb_get_property_value_length(list) / 4 : 0;
+    const auto* windows =
+        list ? static_cast<const xcb_window_t*>(xcb_get_property_value(list)) : nullptr;
+    for (int i = 0; i < count && found == 0; ++i) {
+      auto* owner = xcb_get_property_reply(
+          connection,
+          xcb_get_property(connection, 0, windows[i], atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+          nullptr);
+      if (owner && xcb_get_property_value_length(owner) == 4 &&
+          *static_cast<const std::uint32_t*>(xcb_get_property_value(owner)) == pid) {
+        found = windows[i];
+      }
+      std::free(owner);
+    }
+    std::free(list);
+    return found;
+  }
+  QRect onScreen(xcb_window_t window) {
+    auto* size = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    auto* at = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root(), 0, 0), nullptr);
+    const QRect rect =
+        size && at ? QRect(at->dst_x, at->dst_y, size->width, size->height) : QRect();
+    std::free(size);
+    std::free(at);
+    return rect;
+  }
+  QSize screenSize() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    return {screen->width_in_pixels, screen->height_in_pixels};
+  }
+
   // What another client may do to any window it knows the id of.
   void destroy(xcb_window_t window) {
     xcb_destroy_window(connection, window);
@@ -347,6 +387,43 @@ class DesktopTest : public QObject {
     QCOMPARE(window.loop().state(), vorlix::FrameLoop::State::Ended);
     QVERIFY(framesAtExit >= framesAtDestroy);
     QCOMPARE(framesAtExit, window.machine().frameCount);  // no frame after the one that served it
+  }
+
+  // The program started with the window system's option for a size far beyond the screen (and a
+  // place off it): the window comes up within the screen, and closes at once when asked.
+  void hugeGeometryOptionStaysOnTheScreen() {
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    QProcess vorlix;
+    vorlix.setWorkingDirectory(QStringLiteral(VORLIX_DEMO_DIR));
+    vorlix.start(QStringLiteral(VORLIX_PROGRAM), {"-geometry", "99999x99999+5000+5000"});
+    QVERIFY(vorlix.waitForStarted());
+    xcb_window_t window = 0;
+    QRect placed;
+    QElapsedTimer waited;
+    waited.start();
+    // Until the window is listed and has kept its place for a moment.
+    for (QRect before; waited.elapsed() < 20000; QTest::qWait(200)) {
+      if (window == 0) window = server.clientOf(vorlix.processId());
+      if (window == 0) continue;
+      placed = server.onScreen(window);
+      if (placed == before) break;
+      before = placed;
+    }
+    QVERIFY2(window != 0, "no window of the program listed");
+    QVERIFY2(QRect(QPoint(0, 0), server.screenSize()).contains(placed),
+             qPrintable(QStringLiteral("the window at %1,%2, %3x%4")
+                            .arg(placed.x())
+                            .arg(placed.y())
+                            .arg(placed.width())
+                            .arg(placed.height())));
+    QElapsedTimer closing;
+    closing.start();
+    server.requestClose(window);
+    QVERIFY(vorlix.waitForFinished(10000));
+    QCOMPARE(vorlix.exitCode(), 0);
+    qInfo("closed %.2f s after the request", static_cast<double>(closing.elapsed()) / 1000.0);
   }
 
   // Keys typed through the X server's test extension, as a keyboard types them, while the demo
