@@ -1,6 +1,7 @@
 // How the window talks to the window system, chosen before the application starts.
 #pragma once
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 namespace vorlix {
@@ -13,6 +14,20 @@ namespace vorlix {
 // already made in the environment is kept; other window systems do not read the setting.
 inline void chooseImageTransfer() {
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+// Qt's desktop integration (the menu bar's global menus, the accessibility bridge) asks the
+// session bus for its services. With no address for the bus, and no bus of the user's own session
+// at $XDG_RUNTIME_DIR/bus, the bus library would start one, through the first "dbus-launch" it
+// finds on the PATH: with "." in the PATH, a program of that name in the folder the window was
+// started from. The window needs no bus that it would have to start, so then the address names a
+// place where no bus can be: the services are simply not there. An address already set, and a
+// bus of the user's own, are used as always.
+inline void avoidStartingASessionBus() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"))) return;
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null");
 }
 
 }  // namespace vorlix

@@ -31,6 +31,7 @@ int main(int argc, char* argv[]) {
     return finish(line);
   }
   vorlix::chooseImageTransfer();
+  vorlix::avoidStartingASessionBus();
   QApplication app(argc, argv);
   if (line.unknownOptions) {
     line = vorlix::parseCommandLine(QCoreApplication::arguments());

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -424,6 +426,51 @@ class DesktopTest : public QObject {
     QVERIFY(vorlix.waitForFinished(10000));
     QCOMPARE(vorlix.exitCode(), 0);
     qInfo("closed %.2f s after the request", static_cast<double>(closing.elapsed()) / 1000.0);
+  }
+
+  // Started from a folder that holds a program named dbus-launch, with "." in the PATH and no
+  // session bus: the window comes up and closes, and that program never runs.
+  void noSessionBusStartedFromTheWorkingFolder() {
+    if (QFileInfo::exists(QStringLiteral("/usr/bin/dbus-launch"))) {
+      QSKIP("dbus-launch is installed: a bus would be started from there, not from the PATH");
+    }
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    const vorlix::test::TempFolder folder("launcher");
+    const QString mark = QString::fromStdString((folder.path / "ran").string());
+    const QString launcher = QString::fromStdString((folder.path / "dbus-launch").string());
+    {
+      QFile script(launcher);
+      QVERIFY(script.open(QIODevice::WriteOnly));
+      script.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nexit 1\n").arg(mark).toUtf8());
+    }
+    QVERIFY(
+        QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess vorlix;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("PATH"),
+                       QStringLiteral(".:") + environment.value(QStringLiteral("PATH")));
+    vorlix.setProcessEnvironment(environment);
+    vorlix.setWorkingDirectory(QString::fromStdString(folder.path.string()));
+    vorlix.start(QStringLiteral(VORLIX_PROGRAM), {QStringLiteral(VORLIX_DEMO_DIR)});
+    QVERIFY(vorlix.waitForStarted());
+    xcb_window_t window = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (window == 0 && waited.elapsed() < 20000) {
+      QTest::qWait(200);
+      window = server.clientOf(vorlix.processId());
+    }
+    QVERIFY2(window != 0, "no window of the program listed");
+    QTest::qWait(1000);  // the menus and the accessibility bridge have asked for the bus by now
+    server.requestClose(window);
+    QVERIFY(vorlix.waitForFinished(10000));
+    QCOMPARE(vorlix.exitCode(), 0);
+    QFile ran(mark);
+    QVERIFY2(!ran.exists(), ran.open(QIODevice::ReadOnly) ? ran.readAll().constData() : "");
   }
 
   // Keys typed through the X server's test extension, as a keyboard types them, while the demo
