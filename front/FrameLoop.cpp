@@ -8,6 +8,18 @@
 #include <cstring>
 #include <thread>
 
+// The sanitizer build checks for leaks when the process exits, which std::_Exit skips.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLIX_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VORLIX_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VORLIX_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vorlix {
 
 namespace {
@@ -26,6 +38,9 @@ void sleepFor(double seconds) {
 
 [[noreturn]] void endProcess(int status) {
   std::fflush(nullptr);
+#ifdef VORLIX_LEAK_CHECK
+  __lsan_do_leak_check();  // ends the process with the sanitizer's status when something leaked
+#endif
   std::_Exit(status);  // at once: no destructor, no further event, no frame
 }
 

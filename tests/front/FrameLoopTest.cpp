@@ -535,5 +535,41 @@ TEST(FrameLoop, PauseWithEscapeResetAndExit) {
   EXPECT_TRUE(stopped.pauses.empty());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLIX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLIX_SANITIZED 1
+#endif
+#endif
+
+// A block that nothing points to once this returns.
+[[gnu::noinline]] void leakABlock() {
+  int* volatile block = new int[64];
+  block[0] = 1;
+  block = nullptr;
+}
+
+// The program ends through the loop's default exit, which skips the process's own end. In the
+// sanitizer build it still checks for leaks first: one leaked block fails the exit, none leaves
+// the status as it was.
+TEST(FrameLoopDeathTest, TheSanitizerBuildChecksForLeaksAtTheEnd) {
+#ifndef VORLIX_SANITIZED
+  GTEST_SKIP() << "only the sanitizer build checks for leaks";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto endsWith = [](int status, bool leak) {
+    auto machine = std::make_unique<Machine>();
+    ImageSurface surface;
+    FrameLoop loop(*machine, surface, FrameLoop::Window{});
+    if (leak) leakABlock();
+    loop.end(status);
+  };
+  EXPECT_EXIT(endsWith(3, false), testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(
+      endsWith(0, true), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
+      "LeakSanitizer: detected memory leaks");
+}
+
 }  // namespace
 }  // namespace vorlix::test
