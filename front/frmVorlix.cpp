@@ -287,6 +287,7 @@ void frmVorlix::mnuOptionsZoom_Click(int zoom) {
   for (int n = 1; n <= PictureBox::kMaxZoom; ++n) {
     mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == zoomChoice);
   }
+  zoomFitPending = true;  // until the window has the zoom's size
   if (isFullScreen()) {
     mnuOptionsFullScreen_Click();
   } else {
@@ -347,7 +348,8 @@ void frmVorlix::commandKey(int keyCode) {
 // Zoom n makes the client area n times the layout's 242 x 261, about the window's centre and
 // within the screen; a maximised window keeps its size.
 void frmVorlix::fitWindowToZoom() {
-  if (isMaximized() || isFullScreen()) return;
+  zoomFitPending = isMaximized() || isFullScreen();
+  if (zoomFitPending) return;
   placeWithinScreen(
       QSize(kClientWidth * zoomChoice, kClientHeight * zoomChoice + menuBar()->sizeHint().height()),
       geometry().center());
@@ -400,6 +402,12 @@ void frmVorlix::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Restoring from the minimised state need not resize the window, yet the picture must fit.
   if (event->type() == QEvent::WindowStateChange) {
+    // A zoom chosen while maximised (or from full screen back to maximised) sizes the window once
+    // it is a plain window again, so that the zoom ticked is the window's.
+    if (zoomFitPending && (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
+                                            Qt::WindowFullScreen)) == Qt::WindowNoState) {
+      fitWindowToZoom();
+    }
     Form_Resize();
     followWindowState();  // the window manager may enter or leave full screen by itself
   }

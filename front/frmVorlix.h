@@ -105,6 +105,7 @@ class frmVorlix : public QMainWindow {
   StartOptions start;
   int zoomChoice = 1;                      // the zoom chosen for the window outside full screen
   bool maximisedBeforeFullScreen = false;  // what leaving full screen goes back to
+  bool zoomFitPending = false;             // the window is to take the zoom once it is restored
   QString picturesFolder;
   QString screenshotPath;
   std::array<bool, 256> optionKeysDown{};  // by key code; forgotten when the window loses focus

@@ -403,6 +403,43 @@ class ComfortTest : public QObject {
                                                (client.height() - 256 * scale) / 2));
   }
 
+  // A zoom chosen while maximised, or from full screen back to a maximised window, cannot size the
+  // window then; once the window is restored it has that zoom's size, as the tick says.
+  void zoomChosenWhileMaximisedSizesTheRestoredWindow_data() {
+    QTest::addColumn<bool>("viaFullScreen");
+    QTest::newRow("maximised") << false;
+    QTest::newRow("full screen, back to maximised") << true;
+  }
+  void zoomChosenWhileMaximisedSizesTheRestoredWindow() {
+    QFETCH(bool, viaFullScreen);
+    Harness h;
+    h.w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
+    h.w().showMaximized();
+    QTRY_VERIFY(h.w().isMaximized());
+    if (viaFullScreen) {
+      h.w().mnuOptionsFullScreen_Click();
+      QTRY_VERIFY(h.w().isFullScreen());
+    }
+    h.w().mnuOptionsZoom_Click(4);
+    QTRY_VERIFY(h.w().isMaximized() && !h.w().isFullScreen());
+    QTRY_VERIFY(h.w().centralWidget()->width() > kLayoutWidth * 4);  // maximised: larger still
+    h.w().showNormal();
+    QTRY_COMPARE(h.w().centralWidget()->size(), QSize(kLayoutWidth * 4, kLayoutHeight * 4));
+    QVERIFY(h.action("mnuOptionsZoom4")->isChecked());
+    QTRY_COMPARE(h.picture().placement().scale, 4);
+
+    // Maximised and restored again without a new choice: the window manager's size stands.
+    h.w().resize(700, 700);
+    QTRY_COMPARE(h.w().size(), QSize(700, 700));
+    h.w().showMaximized();
+    QTRY_VERIFY(h.w().isMaximized());
+    h.w().showNormal();
+    QTRY_VERIFY(!h.w().isMaximized());
+    QTest::qWait(20);
+    QCOMPARE(h.w().size(), QSize(700, 700));
+  }
+
   // F11 and the entry: full screen, the largest whole zoom that fits, centred; leaving goes back
   // to the window as it was, at the zoom chosen. A zoom chosen in full screen leaves it.
   void fullScreen() {
