@@ -83,4 +83,9 @@ void Machine::reset(PictureSurface& surface) {
   board.clearFrameBuffer();
 }
 
+void Machine::setKey(int code, bool down) {
+  if (code < 0 || code >= static_cast<int>(board.keyState.size())) return;
+  board.keyState[static_cast<std::size_t>(code)] = down ? 1 : 0;
+}
+
 }  // namespace vorlix

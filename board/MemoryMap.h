@@ -1,9 +1,11 @@
 // The board's memory map: boardRead and write6502. Inline because the processor calls them on
-// every data access; the ports and the pseudo-random blocks are in MemoryMap.cpp. Included by
-// vorlix.h; include that instead.
+// every data access; the ports and the pseudo-random blocks are in MemoryMap.cpp. vorlix.h, which
+// declares Board, includes this file at its end, so that clients of the board get both.
 #pragma once
 
 #include <cstdint>
+
+#include "vorlix.h"
 
 namespace vorlix {
 

@@ -92,10 +92,8 @@ void Board::clearFrameBuffer() {
   screenCurrent = false;
 }
 
-// Equivalent to drawTile for every cell in playfield order, one 8-pixel column at a time (the
-// tests hold it against drawTile). It makes the whole render about 4x faster: 18.8 us against
-// 73.7 us with drawTile per cell (medians of 5 of vorlix_board_bench RenderFullNothingPlotted, one
-// run each on a loaded machine).
+// Equivalent to drawTile for every cell in playfield order, one 8-pixel column at a time, from
+// tiles stored by column: a column is one copy instead of eight stores.
 void Board::composePlayfield() {
   auto i = static_cast<std::size_t>(kPlayfield);
   for (int u = 0; u < kPlayfieldColumns; ++u) {

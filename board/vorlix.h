@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BoardMap.h"  // the board's addresses, video memory shape and cabinet keys
+#include "Options.h"   // the player's choices, frame skip among them
 #include "m6502.h"
 
 namespace vorlix {
@@ -146,6 +147,9 @@ class Board {
                                                           std::int32_t start, std::int32_t end);
   [[nodiscard]] std::optional<std::string> loadGfxRom(std::span<const std::uint8_t> image,
                                                       std::int32_t start, std::int32_t end);
+  // The same from a file, for tests only: initMachine reads every file with readRomFile and
+  // loads the bytes through the two above, so that one start-up names every fault. The test
+  // Loaders.RefuseRangesOutsideTheArrayOrLongerThanTheImage holds each pair equal.
   [[nodiscard]] std::optional<std::string> loadProgramRom(const std::filesystem::path& fileName,
                                                           std::int32_t start, std::int32_t end);
   [[nodiscard]] std::optional<std::string> loadGfxRom(const std::filesystem::path& fileName,
@@ -162,8 +166,9 @@ class Board {
   // sprite entries and tiles are those of the last render, with nothing drawn or cleared since,
   // would plot nothing, and returns after the refresh.
   void renderScreen(PictureSurface& surface);
-  // The playfield is composed by a faster equivalent of drawTile for every cell (composePlayfield);
-  // drawTile is kept as its reference.
+  // One playfield cell, for tests only: renderScreen composes the playfield with a faster
+  // equivalent of drawTile for every cell (composePlayfield). The test
+  // Plotting.ComposedFrameMatchesCellByCellDrawing holds the two equal.
   void drawTile(std::int16_t tile, std::int16_t u, std::int16_t v);
   void drawSprite(std::int16_t c, std::int16_t p, std::int16_t q);
   // Rebuilds the renderer's copy of the tiles: call it after changing tilePixels.
@@ -208,8 +213,8 @@ class Machine {
 
   Board board;
   m6502::Cpu6502<Board> cpu{board};
-  std::int32_t frameSkip = 3;   // render every frameSkip-th frame: 1, 2 or 3
-  std::int64_t frameCount = 0;  // frames run since start-up; Reset keeps it
+  std::int32_t frameSkip = kFrameSkip.byDefault;  // render every frameSkip-th frame (Options.h)
+  std::int64_t frameCount = 0;                    // frames run since start-up; Reset keeps it
 
   static constexpr int kStepsPerFrame = 4000;
 
@@ -229,6 +234,11 @@ class Machine {
   void runFrame(PictureSurface& surface);
   // The Reset command: processor reset, frameBuffer and surface cleared; all else kept.
   void reset(PictureSurface& surface);
+
+  // The host's keys in keyState: the entry at code is 1 while down. A code outside 0 to 255 has
+  // no entry and changes nothing.
+  void setKey(int code, bool down);
+  void releaseKeys() { board.keyState.fill(0); }  // every entry 0, as at start
 
  private:
   bool started = false;

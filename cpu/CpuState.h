@@ -1,5 +1,5 @@
-// The 65C02's registers and the interpreter's working fields, and the bus seam through which the
-// core reaches a board. Part of the M6502AddrModes module; no board and no window is known here.
+// The 65C02's registers and the interpreter's working fields, the address space and its vectors,
+// and the bus seam through which the core reaches a board. No board and no window is known here.
 #pragma once
 
 #include <array>
@@ -19,6 +19,13 @@ inline constexpr std::int32_t kMemorySize = 131745;
 inline constexpr std::int32_t kMemoryGuard = 2;
 
 using Memory = std::array<std::uint8_t, kMemorySize + kMemoryGuard>;
+
+// The reset vector, and the interrupt vector that BRK shares: little-endian words at the top of
+// the program ROM. A stock 65C02 fetches them at 0xFFFC and 0xFFFE, which this board's read mirror
+// folds onto these two; the core reads its vectors straight from the array, past the mirror, so
+// it names the addresses where the bytes are. The board checks that its map names the same two.
+inline constexpr std::int32_t kResetVector = 0x7FFC;
+inline constexpr std::int32_t kInterruptVector = 0x7FFE;
 
 // --- Status byte ---------------------------------------------------------------------------------
 
@@ -58,7 +65,7 @@ struct CpuState {
 // counter-clearing addresses reset cycleCount), and whether an address is write-protected, which
 // INC and DEC ask because they change the array in place rather than through write6502.
 // Resolved at compile time: no virtual call per access. A handler may clear cycleCount but never
-// raises it, and does not read opcode: run6502 relies on both (M6502AddrModes.h).
+// raises it, and does not read opcode: run6502 relies on both (Cpu6502.h).
 template <class B>
 concept Bus = requires(B& bus, std::int32_t address, std::uint8_t byte, CpuState& cpu) {
   { bus.memory } -> std::convertible_to<Memory&>;

@@ -1,6 +1,6 @@
 // The opcode map: for each of the 256 opcode values its instruction routine, its addressing mode
-// and its base cycles. The one table of the core; dispatch (step6502), the resolver
-// (addrMode6502) and cycleTable (init6502) are all derived from it. Part of M6502AddrModes.
+// and its base cycles. The one table of the core; the dispatch (step6502), the resolver
+// (addrMode6502) and cycleTable (init6502) are all derived from it.
 #pragma once
 
 #include <array>

@@ -1,107 +1,253 @@
 #include "CommandLine.h"
 
-#include <QCommandLineParser>
-#include <QFile>
-#include <QFileInfo>
+#include <array>
+#include <charconv>
 #include <optional>
+#include <string_view>
+#include <system_error>
+#include <tuple>
 
 namespace vorlix {
 
 namespace {
 
-// A whole number from first to last, or nothing.
-std::optional<int> numberIn(const QString& text, int first, int last) {
-  bool ok = false;
-  const int value = text.toInt(&ok);
-  if (!ok || value < first || value > last) return std::nullopt;
+using namespace std::string_literals;
+
+// The window system's own options, which the application object takes out of the arguments: the
+// generic ones, those of X (xcb) and those of the widgets. Each may be written with one dash or
+// two; those taking a value take the next argument.
+struct WindowSystemOption {
+  std::string_view name;  // without dashes
+  bool takesValue;
+};
+// clang-format off
+constexpr WindowSystemOption kWindowSystemOptions[] = {
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true}, {"qwindowtitle", true}, {"title", true},
+    {"qwindowicon", true}, {"icon", true}, {"session", true}, {"display", true}, {"name", true},
+    {"visual", true}, {"style", true}, {"stylesheet", true},
+    {"reverse", false}, {"widgetcount", false}, {"nograb", false}, {"dograb", false},
+    {"sync", false}, {"testability", false},
+};
+// clang-format on
+// These also take their value after '=' in the same argument.
+constexpr std::string_view kJoinedValueOptions[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+struct Entry {
+  std::string term;
+  std::string text;
+};
+
+// Two columns: the term, then its description from column 20.
+std::string table(const std::vector<Entry>& entries) {
+  std::string out;
+  for (const Entry& entry : entries) {
+    std::string line = "  " + entry.term;
+    line.resize(std::max<std::size_t>(line.size() + 2, 20), ' ');
+    out += line + entry.text + "\n";
+  }
+  return out;
+}
+
+std::string defaultOf(const Range& range) {
+  return " (" + std::to_string(range.byDefault) + " by default)";
+}
+
+std::string optionsSection() {
+  return "Options:\n" +
+         table({{"--" + std::string(kRealTime.key), "start in real time: 60 frames a second"},
+                {"--" + std::string(kZoom.key) + " N",
+                 "show the picture N times as large: " + kZoom.valuesText() + defaultOf(kZoom)},
+                {"--" + std::string(kFullScreen.key), "start in full screen"},
+                {"--" + std::string(kFrameSkip.key) + " N",
+                 "draw every Nth frame: " + kFrameSkip.valuesText() + defaultOf(kFrameSkip)},
+                {"-h, --help", "print this help and exit"},
+                {"-v, --version", "print the version and exit"}}) +
+         "The window system's own options (-platform NAME, -geometry WxH+X+Y, ...) are\n"
+         "passed on to it.\n";
+}
+
+std::optional<int> wholeNumber(std::string_view text) {
+  int value = 0;
+  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (fault != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+std::string inQuotes(std::string_view text) {
+  std::string out(1, '\'');
+  out.append(text);
+  out.push_back('\'');
+  return out;
+}
+
+const WindowSystemOption* windowSystemOption(std::string_view name) {
+  for (const WindowSystemOption& option : kWindowSystemOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+bool joinedWindowSystemOption(std::string_view name) {
+  for (std::string_view prefix : kJoinedValueOptions) {
+    if (name.starts_with(prefix)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-CommandLine parseCommandLine(const QStringList& arguments) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Vorlix runs the Zarnoket arcade board from its six ROM files (zarnoket.101 to .104,\n"
-      ".106 and .107) in the folder given, else in the current folder. In the window: F10\n"
-      "real time, P or Pause pauses, F11 full screen, F12 saves a screenshot."));
-  // Our own help and version options: the parser's would also offer a help that exits by itself.
-  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Show this help and exit."));
-  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                   QStringLiteral("Show the version and exit."));
-  const QCommandLineOption realTime(
-      QStringLiteral("real-time"),
-      QStringLiteral("Start with real-time speed: 60 frames a second."));
-  const QCommandLineOption zoom(QStringLiteral("zoom"),
-                                QStringLiteral("Show the picture <n> times as large, 1 to 4."),
-                                QStringLiteral("n"));
-  const QCommandLineOption fullScreen(QStringLiteral("full-screen"),
-                                      QStringLiteral("Start in full screen."));
-  const QCommandLineOption frameSkip(
-      QStringLiteral("frame-skip"),
-      QStringLiteral("Draw every <n>th frame: 1, 2 or 3 (3 by default)."), QStringLiteral("n"));
-  parser.addOptions({help, version, realTime, zoom, fullScreen, frameSkip});
-  parser.addPositionalArgument(QStringLiteral("folder"),
-                               QStringLiteral("The folder holding the ROM files."),
-                               QStringLiteral("[folder]"));
+std::string usageText() {
+  return "Usage: vorlix [options] [folder]\n\n" + optionsSection();
+}
 
-  const QString program =
-      arguments.isEmpty() ? QStringLiteral("vorlix") : QFileInfo(arguments.first()).fileName();
-  // The parser names the program after the running application, if there is one yet.
-  QString usage = parser.helpText();
-  usage.replace(0, usage.indexOf(QLatin1Char('\n')),
-                QStringLiteral("Usage: %1 [options] [folder]").arg(program));
+std::filesystem::path romSetsFolder(const std::filesystem::path& programFile) {
+  if (programFile.empty()) return {};
+  const std::filesystem::path folder = programFile.parent_path();
+  for (const std::filesystem::path& candidate :
+       {folder.parent_path() / "share" / "vorlix" / "roms", folder.parent_path() / "roms"}) {
+    std::error_code fault;
+    if (std::filesystem::is_directory(candidate / "demo", fault)) return candidate;
+  }
+  return {};
+}
 
+std::string helpText(const std::filesystem::path& programFile) {
+  const std::filesystem::path sets = romSetsFolder(programFile);
+  return "Usage: vorlix [options] [folder]\n\n"
+         "Vorlix runs the Zarnoket arcade board from its six ROM files, zarnoket.101 to .104,\n"
+         ".106 and .107, in the folder given, else in the current folder. It needs a display\n"
+         "(X11 or Wayland); vorlix-runner runs a ROM set without one.\n\n" +
+         optionsSection() +
+         "\nThe cabinet's controls (what they do is up to the ROM set; on the demo):\n" +
+         table({{"1, 2, 3", "the buttons (start a game, a fast game, a training game)"},
+                {"arrows", "the joystick (move the ship; on the title, the game's speed)"},
+                {"Ctrl", "fire"}}) +
+         "A gamepad drives them too: the d-pad or the left stick, the south and east buttons to\n"
+         "fire, Start for 1 and Back for 2. Options > Controls... binds them to other keys and\n"
+         "buttons.\n"
+         "\nThe window's keys:\n" +
+         table({{"Escape (held)", "stop emulation; File > Reset 6502 starts it again"},
+                {"F10", "real time on or off"},
+                {"P, Pause", "pause or resume"},
+                {"F11", "full screen on or off"},
+                {"F12", "save a screenshot in the pictures folder"}}) +
+         "\nROM sets that come with Vorlix:\n" +
+         table({{"demo", "a game, NEBULA PATROL (best with --real-time)"},
+                {"selftest", "the board self-test"}}) +
+         "Installed, they are in PREFIX/share/vorlix/roms (PREFIX is /usr/local unless chosen\n"
+         "otherwise); a build puts them in roms/ of its build folder, build/release/roms.\n" +
+         (sets.empty() ? "This vorlix finds none beside it.\n"s
+                       : "This vorlix has them in " + sets.string() + ".\n");
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             const std::filesystem::path& programFile) {
   CommandLine line;
-  auto fail = [&](const QString& reason) {
+  auto fail = [&](const std::string& reason) {
     line.outcome = CommandLine::Outcome::Error;
-    line.text =
-        (program + QStringLiteral(": ") + reason + QLatin1Char('\n') + QLatin1Char('\n') + usage)
-            .toStdString();
+    line.text = "vorlix: " + reason + "\n\n" + usageText();
     return line;
   };
-  if (!parser.parse(arguments)) {
-    line.unknownOptions = !parser.unknownOptionNames().isEmpty();
-    return fail(parser.errorText());
-  }
-  if (parser.isSet(help)) {
-    line.outcome = CommandLine::Outcome::Help;
-    line.text = usage.toStdString();
-    return line;
-  }
-  if (parser.isSet(version)) {
-    line.outcome = CommandLine::Outcome::Version;
-    line.text = std::string("Vorlix ") + kVersion + "\n";
-    return line;
-  }
-  StartOptions& options = line.options;
-  options.realTime = parser.isSet(realTime);
-  options.fullScreen = parser.isSet(fullScreen);
-  if (parser.isSet(zoom)) {
-    const std::optional<int> value = numberIn(parser.value(zoom), 1, 4);
-    if (!value)
-      return fail(
-          QStringLiteral("the zoom must be 1, 2, 3 or 4, not '%1'.").arg(parser.value(zoom)));
-    options.zoom = *value;
-  }
-  if (parser.isSet(frameSkip)) {
-    const std::optional<int> value = numberIn(parser.value(frameSkip), 1, 3);
-    if (!value) {
-      return fail(QStringLiteral("the frame skip must be 1, 2 or 3, not '%1'.")
-                      .arg(parser.value(frameSkip)));
+
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> zoom;
+  std::optional<std::string> frameSkip;
+  std::vector<std::string> folders;
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      folders.push_back(argument);
+      continue;
     }
-    options.frameSkip = *value;
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "-h") {
+      help = true;
+      continue;
+    }
+    if (argument == "-v") {
+      version = true;
+      continue;
+    }
+    const bool twoDashes = argument.starts_with("--");
+    const std::string_view name = std::string_view(argument).substr(twoDashes ? 2 : 1);
+    const std::size_t equals = name.find('=');
+    const std::string_view key = name.substr(0, equals);
+    const std::optional<std::string_view> joined =
+        equals == std::string_view::npos ? std::nullopt
+                                         : std::optional<std::string_view>(name.substr(equals + 1));
+    if (twoDashes) {
+      const bool isSwitch =
+          key == "help" || key == "version" || key == kRealTime.key || key == kFullScreen.key;
+      const bool isRange = key == kZoom.key || key == kFrameSkip.key;
+      if (isSwitch) {
+        if (joined)
+          return fail(inQuotes("--" + std::string(key)) + " takes no value, not " +
+                      inQuotes(*joined) + ".");
+        help |= key == "help";
+        version |= key == "version";
+        line.options.choices.realTime |= key == kRealTime.key;
+        line.options.choices.fullScreen |= key == kFullScreen.key;
+        continue;
+      }
+      if (isRange) {
+        const Range& range = key == kZoom.key ? kZoom : kFrameSkip;
+        std::string value;
+        if (joined) {
+          value = *joined;
+        } else if (i + 1 < arguments.size()) {
+          value = arguments[++i];
+        } else {
+          return fail(inQuotes(argument) + " needs a value: " + range.valuesText() + ".");
+        }
+        (key == kZoom.key ? zoom : frameSkip) = value;
+        continue;
+      }
+    }
+    if (joinedWindowSystemOption(name)) continue;
+    if (const WindowSystemOption* own = windowSystemOption(name)) {
+      if (own->takesValue) {
+        if (i + 1 >= arguments.size()) return fail(inQuotes(argument) + " needs a value.");
+        ++i;
+      }
+      continue;
+    }
+    return fail("unknown option " + inQuotes(argument) + ".");
   }
-  const QStringList folders = parser.positionalArguments();
+
+  if (help) {
+    line.outcome = CommandLine::Outcome::Help;
+    line.text = helpText(programFile);
+    return line;
+  }
+  if (version) {
+    line.outcome = CommandLine::Outcome::Version;
+    line.text = "Vorlix "s + kVersion + "\n";
+    return line;
+  }
+  for (auto [range, given, value] :
+       {std::tuple{&kZoom, &zoom, &line.options.choices.zoom},
+        std::tuple{&kFrameSkip, &frameSkip, &line.options.choices.frameSkip}}) {
+    if (!*given) continue;
+    const std::optional<int> number = wholeNumber(**given);
+    if (!number || !range->holds(*number)) return fail(range->refusal(**given));
+    *value = *number;
+  }
   if (folders.size() > 1) {
-    return fail(QStringLiteral("one ROM folder at most, not %1: %2.")
-                    .arg(folders.size())
-                    .arg(folders.join(QStringLiteral(", "))));
+    std::string names;
+    for (const std::string& folder : folders)
+      names += (names.empty() ? "" : ", ") + inQuotes(folder);
+    return fail("one ROM folder at most, not " + std::to_string(folders.size()) + ": " + names +
+                ".");
   }
-  if (!folders.isEmpty()) {
-    if (folders.first().isEmpty()) return fail(QStringLiteral("the ROM folder is an empty name."));
-    options.romFolder = std::filesystem::path(QFile::encodeName(folders.first()).toStdString());
+  if (!folders.empty()) {
+    if (folders.front().empty()) return fail("the ROM folder is an empty name.");
+    line.options.romFolder = std::filesystem::path(folders.front());
   }
   return line;
 }

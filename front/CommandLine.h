@@ -1,11 +1,14 @@
-// The command line: vorlix [options] [folder]. Started without any, Vorlix starts as it always has:
-// the ROM files from the current folder, frames unpaced, the picture 1:1, frame skip 3.
+// The command line: vorlix [options] [folder]. Started without any, Vorlix starts with its
+// defaults: the ROM files from the current folder, frames unpaced, the picture 1:1, frame skip 3.
+// It is read as the bytes it was given, before any window system is opened, so that --help and a
+// usage fault need no display and a folder's name reaches the file system unchanged.
 #pragma once
 
-#include <QStringList>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "Options.h"
 #include "Version.h"
 
 namespace vorlix {
@@ -13,10 +16,7 @@ namespace vorlix {
 // What the window starts with.
 struct StartOptions {
   std::filesystem::path romFolder = ".";  // the folder holding the six ROM files
-  bool realTime = false;
-  int zoom = 1;  // 1 to 4
-  bool fullScreen = false;
-  int frameSkip = 3;  // 1 to 3
+  Options choices;
 };
 
 struct CommandLine {
@@ -26,13 +26,25 @@ struct CommandLine {
   // Help and Version: what to print on standard output. Error: the reason, then the usage, for
   // standard error.
   std::string text;
-  // Error only: some options were unknown here, so they may be the window system's own, which
-  // are known only once the application object has taken them out of the arguments.
-  bool unknownOptions = false;
   int exitStatus() const { return outcome == Outcome::Error ? 2 : 0; }
 };
 
-// arguments[0] is the program as it was started (CommandLine.cpp).
-CommandLine parseCommandLine(const QStringList& arguments);
+// --- Reading it (CommandLine.cpp)
+// ----------------------------------------------------------------- arguments[0] is the program as
+// it was started; programFile, where it really is, says where the help looks for the ROM sets that
+// come with it. The window system's own options (-platform NAME, -geometry WxH, ...) are let
+// through for the application object, which takes them out itself.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             const std::filesystem::path& programFile = {});
+
+// --- What it prints (CommandLine.cpp)
+// -------------------------------------------------------------- The usage line and the options,
+// which follow every fault.
+std::string usageText();
+// All of --help: the usage, what Vorlix needs, the options, the keys and the ROM sets.
+std::string helpText(const std::filesystem::path& programFile);
+// The folder of the ROM sets that come with the program at programFile: share/vorlix/roms beside
+// an installed bin/, or roms/ of a build tree; empty when neither is there.
+std::filesystem::path romSetsFolder(const std::filesystem::path& programFile);
 
 }  // namespace vorlix

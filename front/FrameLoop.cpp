@@ -77,19 +77,19 @@ void FrameLoop::runFrames() {
       continue;  // Escape, the pause and real time are looked at afresh
     }
     const double frameStart = hooks.clock();
-    if (realTimeOn) {
+    if (paced()) {
       if (!scheduled) {
         scheduled = true;
         anchor = frameStart;
         framesSinceAnchor = 0;
       }
-      const double due = anchor + static_cast<double>(framesSinceAnchor) * kFrameInterval;
+      const double due = anchor + static_cast<double>(framesSinceAnchor) * interval;
       if (frameStart < due) {
         if (idle(due - frameStart)) return;
         continue;
       }
-      if (frameStart - due > kCatchUpFrames * kFrameInterval) {
-        anchor = frameStart - kCatchUpFrames * kFrameInterval;
+      if (frameStart - due > kCatchUpFrames * interval) {
+        anchor = frameStart - kCatchUpFrames * interval;
         framesSinceAnchor = 0;
       }
       ++framesSinceAnchor;
@@ -108,7 +108,7 @@ void FrameLoop::runFrames() {
         handOver(latestFrameEnd);
       }
     }
-    if (realTimeOn || latestFrameEnd - lastPictureShown >= displayEvery) {
+    if (paced() || latestFrameEnd - lastPictureShown >= displayEvery) {
       showPicture(latestFrameEnd);
     }
     if (window.frameDone) window.frameDone();
@@ -176,9 +176,13 @@ void FrameLoop::end(int status) {
   hooks.exitProcess(status);
 }
 
-void FrameLoop::setRealTime(bool on) {
-  if (on && !realTimeOn) scheduled = false;  // the schedule starts with the next frame
-  realTimeOn = on;
+void FrameLoop::setFrameRate(double framesPerSecond) {
+  const double wanted =
+      framesPerSecond > 0.0 && std::isfinite(framesPerSecond) ? framesPerSecond : kUnpaced;
+  if (wanted == framesPerSecondNow) return;
+  framesPerSecondNow = wanted;
+  interval = paced() ? 1.0 / wanted : 0.0;
+  scheduled = false;  // the schedule starts with the next frame
 }
 
 void FrameLoop::setPaused(bool on) {

@@ -1,8 +1,8 @@
 // The frame loop that drives the machine from the window: start-up's run, Escape, Reset and the
 // end of the program, each run's timing, the frame-rate caption and when the picture is shown, and
-// the player's choices of real-time speed and pause. It knows no window type: the window hands it
-// what it needs (the caption, the event pump) as plain functions, so that the loop can run, and be
-// tested, without one.
+// the player's choices of pacing (real time) and pause. It knows no window type: the window hands
+// it what it needs (the caption, the event pump) as plain functions, so that the loop can run, and
+// be tested, without one.
 #pragma once
 
 #include <array>
@@ -14,6 +14,29 @@
 
 namespace vorlix {
 
+// The loop's states; a run is Running from its first frame until Escape or the end:
+//
+//   Starting --run()--> Running --Escape--> Stopped --reset()--> Running --> ...
+//                        |    ^
+//                        +----+  reset() inside the pump: the same run() starts a new run
+//
+//   end() from any state (Exit, closing, a start-up fault) --> Ended
+//
+// The three ways into the loop, each a call stack, outermost first. Everything runs on the one
+// thread, so a run always sits inside one of the first two, and the third nests inside a run:
+//
+//   1. Start-up's first run, before the platform's own loop exists:
+//        main -> frmVorlix::Form_Load -> run() -> runFrames()
+//   2. Reset while Stopped, from a menu slot of the platform's loop:
+//        main -> QApplication::exec -> frmVorlix::mnuFileReset_Click -> reset() -> run()
+//        -> runFrames(); the slot returns when that run ends
+//   3. The pump, after every frame and after every wait (paused, or ahead of time):
+//        runFrames() -> Window::pumpEvents -> the window's handlers: a key sets keyState,
+//        Reset only asks for a new run, Exit and closing call end()
+//      A modal box (About, a screenshot that cannot be written) nests here: its exec() serves
+//      events in a loop of its own, so no frame runs until it closes, and the latest caption
+//      and picture are handed over before it opens (showLatest, by frmVorlix::execModal). A
+//      start-up fault's box opens in Form_Load before any run, and end() follows it.
 class FrameLoop {
  public:
   enum class State { Starting, Running, Stopped, Ended };
@@ -26,7 +49,7 @@ class FrameLoop {
     std::function<void(bool paused)>
         pausedChanged;  // whenever the pause begins or ends; may be empty
     // Repaints what the renderer drew since the last call; may be empty. Called after a frame's
-    // caption, before the pump: in real time after every frame, unpaced at most once per display
+    // caption, before the pump: paced after every frame, unpaced at most once per display
     // interval, and whenever the loop hands over the latest caption (showLatest).
     std::function<void()> showPicture;
   };
@@ -36,7 +59,7 @@ class FrameLoop {
   struct Hooks {
     std::function<void(int status)> exitProcess;  // must not return, unless in tests
     std::function<double()> clock;                // seconds; only differences are used
-    // Waits this many seconds between two frames, outside their timed parts: in real time until the
+    // Waits this many seconds between two frames, outside their timed parts: when paced until the
     // next frame is due, and while paused. The loop pumps the window's events after every wait.
     std::function<void(double seconds)> wait;
   };
@@ -45,14 +68,15 @@ class FrameLoop {
   // bar on every change, and one that falls behind also falls behind with its clicks.
   static constexpr double kCaptionInterval = 1.0 / 30.0;
 
-  // Real time: frames start on a fixed schedule of 60 a second. A frame that starts later than
-  // kCatchUpFrames intervals after its time restarts the schedule so that at most that many frames
-  // follow back to back: after a stall the machine catches up a little and then carries on from
-  // now, instead of racing through every frame it missed.
-  static constexpr double kFrameInterval = 1.0 / 60.0;
+  // A paced loop starts its frames on a fixed schedule of its frame rate; real time is 60 a second.
+  // A frame that starts later than kCatchUpFrames intervals after its time restarts the schedule so
+  // that at most that many frames follow back to back: after a stall the machine catches up a
+  // little and then carries on from now, instead of racing through every frame it missed.
+  static constexpr double kUnpaced = 0.0;
+  static constexpr double kRealTimeRate = 60.0;
   static constexpr int kCatchUpFrames = 3;
   // How long a paused loop sleeps between two pumps of the window's events.
-  static constexpr double kPausedWait = kFrameInterval;
+  static constexpr double kPausedWait = 1.0 / kRealTimeRate;
   // Unpaced, the picture is repainted at most once per refresh of the display: a display shows no
   // more than that, and each repaint costs a round trip to the window system. The window sets the
   // interval from its screen; this is a display of 60 Hz.
@@ -80,10 +104,12 @@ class FrameLoop {
   double displayInterval() const { return displayEvery; }
 
   // --- The player's choices (FrameLoop.cpp) ------------------------------------------------------
-  // Real-time speed, off from the start: frames back to back, as fast as the host runs them. It
-  // may change at any time; it applies from the next frame on.
-  void setRealTime(bool on);
-  bool realTime() const { return realTimeOn; }
+  // Frames a second: kUnpaced (the start, and anything not above 0) runs frames back to back, as
+  // fast as the host runs them; kRealTimeRate is real-time speed. It may change at any time; it
+  // applies from the next frame on, on a schedule that starts afresh.
+  void setFrameRate(double framesPerSecond);
+  double frameRate() const { return framesPerSecondNow; }
+  bool paced() const { return framesPerSecondNow > 0.0; }
   // Pause: only a run can be paused. While paused no frame runs, and the window's events are served
   // (keys still reach keyState); resuming carries on the same run, the paused time outside every
   // frame. Escape ends a paused run at once, since the loop waits at the top of its next frame, and
@@ -134,10 +160,11 @@ class FrameLoop {
   double displayEvery = kDefaultDisplayInterval;
   double lastPictureShown = 0.0;  // clock reading at the end of the frame last shown
 
-  bool realTimeOn = false;
+  double framesPerSecondNow = kUnpaced;
+  double interval = 0.0;  // its inverse while paced
   bool pausedNow = false;
-  // The real-time schedule: frame n after the anchor is due at anchor + n * kFrameInterval, so
-  // that waking a little late now and then never adds up to drift.
+  // The paced schedule: frame n after the anchor is due at anchor + n * interval, so that waking
+  // a little late now and then never adds up to drift.
   bool scheduled = false;  // false: the next frame starts the schedule afresh, at once
   double anchor = 0.0;
   std::int64_t framesSinceAnchor = 0;

@@ -63,6 +63,21 @@ int keyCodeFromScanCode(std::uint32_t scanCode) {
   return kScanTable[scanCode];
 }
 
+int physicalKeysOf(int keyCode, std::uint32_t* out, int room) {
+  int found = 0;
+  for (const ScanKey& key : kScanKeys) {
+    if (key.keyCode != keyCode) continue;
+    if (found < room) out[found] = key.scanCode;
+    ++found;
+  }
+  return found;
+}
+
+std::uint32_t physicalKeyOf(int keyCode) {
+  std::uint32_t first = 0;
+  return physicalKeysOf(keyCode, &first, 1) > 0 ? first : 0;
+}
+
 int keyCodeFromQtKey(int key, Qt::KeyboardModifiers modifiers) {
   const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? kNumpad0 + (key - Qt::Key_0) : key;
@@ -125,6 +140,20 @@ int keyCodeOf(const QKeyEvent& event) {
   if (event.nativeScanCode() != 0) return keyCodeFromScanCode(event.nativeScanCode());
 #endif
   return keyCodeFromQtKey(event.key(), event.modifiers());
+}
+
+HostKey hostKeyOf(const QKeyEvent& event) {
+  HostKey key;
+  key.code = keyCodeOf(event);
+  key.autoRepeat = event.isAutoRepeat();
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+  if (event.nativeScanCode() != 0) {
+    key.physical = event.nativeScanCode() < kScanTable.size() ? event.nativeScanCode() : 0;
+    return key;
+  }
+#endif
+  key.physical = physicalKeyOf(key.code);
+  return key;
 }
 
 }  // namespace vorlix

@@ -18,8 +18,21 @@ inline constexpr int kF10KeyCode = 121;
 inline constexpr int kF11KeyCode = 122;
 inline constexpr int kF12KeyCode = 123;
 
+// A key event as the window serves it, mapped once: its code for keyState and the window's keys,
+// and the physical key that bindings name.
+struct HostKey {
+  int code = kNoKeyCode;
+  std::uint32_t physical = 0;  // the X11 and Wayland key code (evdev code + 8); 0: none known
+  bool autoRepeat = false;     // as the platform marks it
+};
+HostKey hostKeyOf(const QKeyEvent& event);
+
 // X11 and Wayland key codes (evdev code + 8) to virtual-key codes; kNoKeyCode for others.
 int keyCodeFromScanCode(std::uint32_t scanCode);
+// The physical keys that give a virtual-key code, left before right (both Ctrl keys for 17); the
+// first of them stands for the code where the platform names no physical key.
+int physicalKeysOf(int keyCode, std::uint32_t* out, int room);
+std::uint32_t physicalKeyOf(int keyCode);  // 0 when no key gives the code
 // Qt's key value to a virtual-key code, for events that carry no native code (synthesised).
 int keyCodeFromQtKey(int key, Qt::KeyboardModifiers modifiers);
 // The code of a key event: the native code where the platform gives one, else Qt's key value.

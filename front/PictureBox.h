@@ -30,7 +30,7 @@ class PictureBox : public QWidget, public PictureSurface {
   void clearToBlack() override;  // back colour black, which erases the picture
 
   // The back colour: shown where the widget is larger than the screen. Setting it erases what
-  // was drawn, as the picture's back colour always has.
+  // was drawn, as setting a picture surface's back colour does.
   void setBackColour(const QColor& colour);
 
   // --- How the screen is shown ------------------------------------------------------------------
@@ -38,7 +38,7 @@ class PictureBox : public QWidget, public PictureSurface {
   // beyond it. Zoom 2 to 4 scales it by that whole number, at most by as much as fits (but at
   // least 1), centred, black around it; kZoomToFit takes the largest whole number that fits.
   static constexpr int kZoomToFit = 0;
-  static constexpr int kMaxZoom = 4;
+  static constexpr int kMaxZoom = kZoom.last;
   void setZoom(int zoom);
   int zoom() const { return zoomSetting; }
   // Where the screen appears in the widget and how large one of its pixels is there.

@@ -3,19 +3,30 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "ControlsDialog.h"
+#include "Gamepads.h"
 #include "KeyMap.h"
 #include "Screenshot.h"
 #include "X11Keyboard.h"
+
+// The icon's resource lives in a static library: naming it keeps it in the program.
+static void initIconResource() {
+  Q_INIT_RESOURCE(vorlix_icon);
+}
 
 namespace vorlix {
 
@@ -30,6 +41,15 @@ QString productCaption() {
   return QStringLiteral("Vor\u00B7lix");
 }
 
+// The icon, in every size the resource holds (data/icon.txt draws it).
+QIcon vorlixIcon() {
+  initIconResource();
+  QIcon icon;
+  const QDir sizes(QStringLiteral(":/vorlix"), QStringLiteral("vorlix-*.png"));
+  for (const QString& name : sizes.entryList()) icon.addFile(sizes.filePath(name));
+  return icon;
+}
+
 // The shift state handed to the key handlers: 1 Shift, 2 Ctrl, 4 Alt.
 int shiftState(const QKeyEvent& event) {
   const Qt::KeyboardModifiers held = event.modifiers();
@@ -37,12 +57,32 @@ int shiftState(const QKeyEvent& event) {
          (held.testFlag(Qt::AltModifier) ? 4 : 0);
 }
 
+// While a run is in progress Alt alone leaves the keyboard with the picture: a tap of it would
+// otherwise put the menu bar in charge of the arrows, with no menu open to show it. Alt with a
+// menu's letter and the mouse open the menus as ever.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  explicit MenuBarStyle(std::function<bool()> running) : inRun(std::move(running)) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation && inRun()) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+
+ private:
+  std::function<bool()> inRun;
+};
+
+// How often the pads are read when no pump reads them: about once a frame.
+constexpr int kPadPollMilliseconds = 16;
+
 }  // namespace
 
 frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
-    : emulator(std::make_unique<Machine>()), start(std::move(options)) {
+    : emulator(std::make_unique<Machine>()), controls(*emulator), start(std::move(options)) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
+  setWindowIcon(vorlixIcon());
   useDetectableKeyRepeat();  // a held key never reads as released between its repeats
   // The window's back colour: the desktop's colour for an active window's surround.
   QPalette colours = palette();
@@ -56,16 +96,27 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
   picScreen->setObjectName(QStringLiteral("picScreen"));
   picScreen->setGeometry(0, 0, 233, 281);  // the layout size, fitted by Form_Resize
   picScreen->setFocus();
-  connect(picScreen, &PictureBox::keyDown, this, [this](QKeyEvent* event) {
-    picScreen_KeyDown(keyCodeOf(*event), 0);
-    optionKeyDown(*event);
-  });
-  connect(picScreen, &PictureBox::keyUp, this, [this](QKeyEvent* event) {
-    if (!event->isAutoRepeat()) picScreen_KeyUp(keyCodeOf(*event), 0);
-    optionKeyUp(*event);
-  });
+  connect(picScreen, &PictureBox::keyDown, this,
+          [this](QKeyEvent* event) { picScreen_KeyDown(hostKeyOf(*event), 0); });
+  connect(picScreen, &PictureBox::keyUp, this,
+          [this](QKeyEvent* event) { picScreen_KeyUp(hostKeyOf(*event), 0); });
 
   buildMenus();
+  menuBarStyle = std::make_unique<MenuBarStyle>(
+      [this] { return frameLoop && frameLoop->state() == FrameLoop::State::Running; });
+  menuBar()->setStyle(menuBarStyle.get());
+
+  pads =
+      std::make_unique<Gamepads>([this](const Input& input, bool down) { padInput(input, down); },
+                                 [this] {
+                                   if (openControls) openControls->setPads(pads->pads());
+                                 });
+  padTimer = new QTimer(this);
+  connect(padTimer, &QTimer::timeout, this, [this] {
+    if (!padsPolled) pads->poll();
+    padsPolled = false;
+  });
+  padTimer->start(kPadPollMilliseconds);
 
   frameLoop = std::make_unique<FrameLoop>(
       *emulator, *picScreen,
@@ -73,9 +124,15 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
                           setWindowTitle(QString::fromUtf8(caption.data(),
                                                            static_cast<qsizetype>(caption.size())));
                         },
-                        [] { QCoreApplication::processEvents(QEventLoop::AllEvents); },
+                        [this] {
+                          pollPads();  // so that a button, like a key, lands between frames
+                          QCoreApplication::processEvents(QEventLoop::AllEvents);
+                        },
                         [this] { emit frameDone(); },
-                        [this](bool paused) { mnuOptionsPause->setChecked(paused); },
+                        [this](bool paused) {
+                          mnuOptionsPause->setChecked(paused);
+                          if (!paused) pausedByFocus = false;
+                        },
                         [this] { picScreen->showChanges(); }},
       std::move(hooks));
   followScreen();
@@ -86,7 +143,9 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
   setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
 
-frmVorlix::~frmVorlix() = default;
+frmVorlix::~frmVorlix() {
+  menuBar()->setStyle(nullptr);  // the style goes before the menu bar does
+}
 
 void frmVorlix::buildMenus() {
   auto entry = [this](QMenu* menu, const char* name, const QString& caption, auto handler) {
@@ -122,7 +181,7 @@ void frmVorlix::buildMenus() {
   mnuOptionsPause = entry(mnuOptions, "mnuOptionsPause", QStringLiteral("&Pause\tP"),
                           &frmVorlix::mnuOptionsPause_Click);
   mnuOptions->addSeparator();
-  for (int zoom = 1; zoom <= PictureBox::kMaxZoom; ++zoom) {
+  for (int zoom = kZoom.first; zoom <= kZoom.last; ++zoom) {
     QAction* action = mnuOptions->addAction(QStringLiteral("Zoom &%1\u00D7").arg(zoom));
     action->setObjectName(QStringLiteral("mnuOptionsZoom%1").arg(zoom));
     connect(action, &QAction::triggered, this, [this, zoom] { mnuOptionsZoom_Click(zoom); });
@@ -135,29 +194,42 @@ void frmVorlix::buildMenus() {
   mnuOptionsScreenshot =
       entry(mnuOptions, "mnuOptionsScreenshot", QStringLiteral("&Screenshot\tF12"),
             &frmVorlix::mnuOptionsScreenshot_Click);
-  for (QAction* choice : {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen}) {
+  mnuOptions->addSeparator();
+  mnuOptionsControls = entry(mnuOptions, "mnuOptionsControls", QStringLiteral("&Controls\u2026"),
+                             &frmVorlix::mnuOptionsControls_Click);
+  mnuOptionsPauseOnFocusLoss = entry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
+                                     QStringLiteral("Pause when the window &loses the focus"),
+                                     &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
+  for (QAction* choice :
+       {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen, mnuOptionsPauseOnFocusLoss}) {
     choice->setCheckable(true);
   }
   for (QAction* zoom : mnuOptionsZoom) zoom->setCheckable(true);
-  mnuOptionsZoom[0]->setChecked(true);
+  mnuOptionsZoom[static_cast<std::size_t>(kZoom.byDefault - 1)]->setChecked(true);
 
   QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
   mnuHelpAbout =
       entry(mnuHelp, "mnuHelpAbout", QStringLiteral("About"), &frmVorlix::mnuHelpAbout_Click);
+
+  // A menu takes the keyboard while it is open: what is held is let go, as on a focus loss.
+  for (QMenu* menu : {mnuFile, mnuFrameSkip, mnuOptions, mnuHelp}) {
+    connect(menu, &QMenu::aboutToShow, this, &frmVorlix::releaseInputs);
+  }
 }
 
 // --- Start-up and the frame loop -----------------------------------------------------------------
 
 void frmVorlix::Form_Load() {
   setWindowTitle(productCaption());
-  if (start.zoom != 1) mnuOptionsZoom_Click(start.zoom);
+  const Options& chosen = start.choices;
+  if (chosen.zoom != kZoom.byDefault) mnuOptionsZoom_Click(chosen.zoom);
   // The window system's own options (-geometry) size the first window shown, within its maximum:
   // never past the screen, however large the size asked for.
   const QScreen* at = screen();
-  setMaximumSize(at ? (start.fullScreen ? at->geometry() : at->availableGeometry()).size()
+  setMaximumSize(at ? (chosen.fullScreen ? at->geometry() : at->availableGeometry()).size()
                     : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-  if (start.fullScreen) {
+  if (chosen.fullScreen) {
     mnuOptionsFullScreen_Click();
   } else {
     show();
@@ -171,8 +243,9 @@ void frmVorlix::Form_Load() {
   connect(windowHandle(), &QWindow::screenChanged, this, &frmVorlix::followScreen);
   Form_Resize();
   mnuFrameSkip3_Click();
-  if (start.frameSkip != 3) setFrameSkip(start.frameSkip);
-  if (start.realTime) mnuOptionsRealTime->trigger();
+  if (chosen.frameSkip != kFrameSkip.byDefault) setFrameSkip(chosen.frameSkip);
+  if (chosen.realTime) mnuOptionsRealTime->trigger();
+  if (chosen.pauseOnFocusLoss) mnuOptionsPauseOnFocusLoss->trigger();
   // Draws the window before the slow start-up; a Reset here is ignored, an Exit ends the program.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (frameLoop->state() == FrameLoop::State::Ended) return;
@@ -227,6 +300,7 @@ void frmVorlix::setFrameSkip(std::int32_t skip) {
   mnuFrameSkip1->setChecked(skip == 1);
   mnuFrameSkip2->setChecked(skip == 2);
   mnuFrameSkip3->setChecked(skip == 3);
+  choices.frameSkip = skip;
   emulator->frameSkip = skip;
 }
 
@@ -273,19 +347,21 @@ void frmVorlix::followScreen() {
 // --- Options menu --------------------------------------------------------------------------------
 
 void frmVorlix::mnuOptionsRealTime_Click() {
-  frameLoop->setRealTime(mnuOptionsRealTime->isChecked());
+  choices.realTime = mnuOptionsRealTime->isChecked();
+  frameLoop->setFrameRate(choices.realTime ? FrameLoop::kRealTimeRate : FrameLoop::kUnpaced);
 }
 
 void frmVorlix::mnuOptionsPause_Click() {
+  pausedByFocus = false;  // the player's own choice from now on
   frameLoop->setPaused(mnuOptionsPause->isChecked());
   mnuOptionsPause->setChecked(frameLoop->paused());  // only a run can be paused
 }
 
 // A zoom chosen in full screen leaves it: the choice is for the window.
 void frmVorlix::mnuOptionsZoom_Click(int zoom) {
-  zoomChoice = std::clamp(zoom, 1, PictureBox::kMaxZoom);
-  for (int n = 1; n <= PictureBox::kMaxZoom; ++n) {
-    mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == zoomChoice);
+  choices.zoom = std::clamp(zoom, kZoom.first, kZoom.last);
+  for (int n = kZoom.first; n <= kZoom.last; ++n) {
+    mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == choices.zoom);
   }
   zoomFitPending = true;  // until the window has the zoom's size
   if (isFullScreen()) {
@@ -325,6 +401,20 @@ void frmVorlix::mnuOptionsScreenshot_Click() {
   execModal(box);
 }
 
+// Read at every focus loss: off, a focus loss pauses nothing.
+void frmVorlix::mnuOptionsPauseOnFocusLoss_Click() {
+  choices.pauseOnFocusLoss = mnuOptionsPauseOnFocusLoss->isChecked();
+}
+
+void frmVorlix::mnuOptionsControls_Click() {
+  ControlsDialog dialog(controls.bindings(), this);
+  dialog.setPads(pads->pads());
+  openControls = &dialog;
+  const int result = execModal(dialog);  // pads are read by the timer meanwhile
+  openControls = nullptr;
+  if (result == QDialog::Accepted) controls.setBindings(dialog.bindings());
+}
+
 void frmVorlix::commandKey(int keyCode) {
   switch (keyCode) {
     case kF10KeyCode:
@@ -350,9 +440,9 @@ void frmVorlix::commandKey(int keyCode) {
 void frmVorlix::fitWindowToZoom() {
   zoomFitPending = isMaximized() || isFullScreen();
   if (zoomFitPending) return;
-  placeWithinScreen(
-      QSize(kClientWidth * zoomChoice, kClientHeight * zoomChoice + menuBar()->sizeHint().height()),
-      geometry().center());
+  placeWithinScreen(QSize(kClientWidth * choices.zoom,
+                          kClientHeight * choices.zoom + menuBar()->sizeHint().height()),
+                    geometry().center());
 }
 
 // The window at most `size`, its frame included, about `centre`, and moved to lie within the
@@ -370,25 +460,71 @@ void frmVorlix::placeWithinScreen(QSize size, QPoint centre) {
 }
 
 void frmVorlix::followWindowState() {
-  mnuOptionsFullScreen->setChecked(isFullScreen());
-  picScreen->setZoom(isFullScreen() ? PictureBox::kZoomToFit : zoomChoice);
+  choices.fullScreen = isFullScreen();
+  mnuOptionsFullScreen->setChecked(choices.fullScreen);
+  picScreen->setZoom(choices.fullScreen ? PictureBox::kZoomToFit : choices.zoom);
 }
 
 // --- Keyboard ------------------------------------------------------------------------------------
 
-void frmVorlix::Form_KeyDown(int keyCode, int) {
-  if (keyCode >= 0 && keyCode <= 255) emulator->board.keyState[keyCode] = 1;
+// A window key acts on its first press only. A press while the key is already down is a repeat,
+// whether or not the platform marks it so (an X server asked for detectable repeat sends repeated
+// presses unmarked).
+void frmVorlix::Form_KeyDown(const HostKey& key, int) {
+  const bool firstPress = controls.keyDown(key) && !key.autoRepeat;
+  if (firstPress) commandKey(key.code);
 }
 
-void frmVorlix::Form_KeyUp(int keyCode, int) {
-  if (keyCode >= 0 && keyCode <= 255) emulator->board.keyState[keyCode] = 0;
+// Without detectable repeat an X server sends a release before every repeated press; the key is
+// still held.
+void frmVorlix::Form_KeyUp(const HostKey& key, int) {
+  if (!key.autoRepeat) controls.keyUp(key);
 }
 
-void frmVorlix::picScreen_KeyDown(int keyCode, int) {
-  Form_KeyDown(keyCode, 0);
+void frmVorlix::picScreen_KeyDown(const HostKey& key, int) {
+  Form_KeyDown(key, 0);
 }
-void frmVorlix::picScreen_KeyUp(int keyCode, int) {
-  Form_KeyUp(keyCode, 0);
+void frmVorlix::picScreen_KeyUp(const HostKey& key, int) {
+  Form_KeyUp(key, 0);
+}
+
+// --- Pads and the focus --------------------------------------------------------------------------
+
+void frmVorlix::pollPads() {
+  padsPolled = true;
+  pads->poll();
+}
+
+// Pads reach the machine only while the window has the focus, as keys do; while the Controls
+// dialog is open, their presses go to it.
+void frmVorlix::padInput(const Input& input, bool down) {
+  if (openControls) {
+    if (down) openControls->padPressed(input);
+    return;
+  }
+  if (isActiveWindow()) controls.padInput(input, down);
+}
+
+void frmVorlix::releaseInputs() {
+  controls.releaseAll();
+  pads->releaseAll();
+}
+
+// What pads did while the window was away is forgotten when it comes back: a button still held
+// counts once pressed again. A pause made by the focus rule ends with the focus coming back; the
+// player's own pause stays.
+void frmVorlix::focusChanged(bool active) {
+  if (active) {
+    pads->releaseAll();
+    if (pausedByFocus) frameLoop->setPaused(false);
+    pausedByFocus = false;
+    return;
+  }
+  releaseInputs();
+  if (choices.pauseOnFocusLoss && !frameLoop->paused()) {
+    frameLoop->setPaused(true);
+    pausedByFocus = frameLoop->paused();  // only a run can be paused
+  }
 }
 
 // --- Platform events -----------------------------------------------------------------------------
@@ -411,8 +547,7 @@ void frmVorlix::changeEvent(QEvent* event) {
     Form_Resize();
     followWindowState();  // the window manager may enter or leave full screen by itself
   }
-  // A key released while another window had the focus sends this one no release.
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) optionKeysDown.fill(false);
+  if (event->type() == QEvent::ActivationChange) focusChanged(isActiveWindow());
 }
 
 void frmVorlix::closeEvent(QCloseEvent* event) {
@@ -421,30 +556,11 @@ void frmVorlix::closeEvent(QCloseEvent* event) {
 }
 
 void frmVorlix::keyPressEvent(QKeyEvent* event) {
-  Form_KeyDown(keyCodeOf(*event), shiftState(*event));
-  optionKeyDown(*event);
+  Form_KeyDown(hostKeyOf(*event), shiftState(*event));
 }
 
 void frmVorlix::keyReleaseEvent(QKeyEvent* event) {
-  // Without detectable repeat an X server sends a release before every repeated press; the key
-  // is still held.
-  if (!event->isAutoRepeat()) Form_KeyUp(keyCodeOf(*event), shiftState(*event));
-  optionKeyUp(*event);
-}
-
-void frmVorlix::optionKeyDown(const QKeyEvent& event) {
-  const int code = keyCodeOf(event);
-  if (code < 0 || code > 255) return;
-  auto& down = optionKeysDown[static_cast<std::size_t>(code)];
-  const bool repeat = event.isAutoRepeat() || down;
-  down = true;
-  if (!repeat) commandKey(code);
-}
-
-void frmVorlix::optionKeyUp(const QKeyEvent& event) {
-  const int code = keyCodeOf(event);
-  if (event.isAutoRepeat() || code < 0 || code > 255) return;
-  optionKeysDown[static_cast<std::size_t>(code)] = false;
+  Form_KeyUp(hostKeyOf(*event), shiftState(*event));
 }
 
 }  // namespace vorlix

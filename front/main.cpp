@@ -1,7 +1,14 @@
 // Vorlix: the window is the program. vorlix [options] [folder]: the board's ROM files come from the
 // folder given, else from the working directory (--help lists the options).
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "CommandLine.h"
 #include "WindowSystem.h"
@@ -9,34 +16,94 @@
 
 namespace {
 
-QStringList argumentsOf(int argc, char* argv[]) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  return arguments;
+// Where this program really is, for the help's ROM sets: the link the kernel keeps, else the name
+// it was started by.
+std::filesystem::path programFile(const char* startedAs) {
+  std::error_code fault;
+  std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", fault);
+  if (fault || file.empty()) file = std::filesystem::absolute(startedAs, fault);
+  return file;
 }
 
-// Help and version go to standard output, a usage fault to standard error.
+// Help and version go to standard output, a usage fault to standard error. Text that cannot be
+// written (a full disk, a closed pipe) is a failure, said on standard error.
 int finish(const vorlix::CommandLine& line) {
-  std::fputs(line.text.c_str(), line.exitStatus() == 0 ? stdout : stderr);
+  if (line.outcome == vorlix::CommandLine::Outcome::Error) {
+    std::fputs(line.text.c_str(), stderr);
+    return line.exitStatus();
+  }
+  std::fputs(line.text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int fault = errno;
+    std::fprintf(stderr, "vorlix: the %s could not be written: %s.\n",
+                 line.outcome == vorlix::CommandLine::Outcome::Help ? "help" : "version",
+                 std::strerror(fault));
+    return EXIT_FAILURE;
+  }
   return line.exitStatus();
+}
+
+// While the application object opens the display, what the window system says is held back: if
+// no display can be opened, Qt ends the program with a fatal message, which becomes ours instead;
+// if one can, the held messages are passed on as they came.
+struct HeldMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::vector<HeldMessage>& heldMessages() {
+  static std::vector<HeldMessage> held;  // a message handler has no object to keep them in
+  return held;
+}
+
+void passOnHeldMessages() {
+  for (const HeldMessage& message : heldMessages()) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+    qt_message_output(message.type, context, message.text);
+  }
+  heldMessages().clear();
+}
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    heldMessages().push_back({type, context.category ? context.category : "", text});
+    return;
+  }
+  if (!text.contains(QLatin1String("platform plugin"))) {  // some other end: Qt's own words
+    qInstallMessageHandler(nullptr);
+    passOnHeldMessages();
+    qt_message_output(type, context, text);
+    return;
+  }
+  std::fputs(
+      "vorlix: no display could be opened. Vorlix needs a display (X11 or Wayland): start it on\n"
+      "a desktop, or with DISPLAY or WAYLAND_DISPLAY set. To run a ROM set without a display, use\n"
+      "vorlix-runner (vorlix-runner [--frames N] [--png FILE] FOLDER).\n",
+      stderr);
+  for (const HeldMessage& message : heldMessages()) {
+    std::fprintf(stderr, "  %s%s%s\n", message.category.c_str(),
+                 message.category.empty() ? "" : ": ", qPrintable(message.text.trimmed()));
+  }
+  std::fflush(stderr);
+  std::_Exit(EXIT_FAILURE);  // Qt would abort once this returns
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Read before the application starts, so that --help needs no display; an option unknown here
-  // may be one of the window system's, read again once the application has taken those out.
-  vorlix::CommandLine line = vorlix::parseCommandLine(argumentsOf(argc, argv));
-  if (line.outcome != vorlix::CommandLine::Outcome::Start && !line.unknownOptions) {
-    return finish(line);
-  }
+  // Read before the application starts, so that --help and a usage fault need no display.
+  const vorlix::CommandLine line = vorlix::parseCommandLine(
+      std::vector<std::string>(argv, argv + argc), programFile(argc > 0 ? argv[0] : "vorlix"));
+  if (line.outcome != vorlix::CommandLine::Outcome::Start) return finish(line);
+
   vorlix::chooseImageTransfer();
   vorlix::avoidStartingASessionBus();
+  const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
   QApplication app(argc, argv);
-  if (line.unknownOptions) {
-    line = vorlix::parseCommandLine(QCoreApplication::arguments());
-    if (line.outcome != vorlix::CommandLine::Outcome::Start) return finish(line);
-  }
+  qInstallMessageHandler(previous);
+  passOnHeldMessages();
+  QGuiApplication::setDesktopFileName(QStringLiteral(VORLIX_APP_ID));  // its entry and icon
+
   vorlix::frmVorlix window({}, line.options);
   window.Form_Load();
   return QApplication::exec();  // after Escape the window stays open until Reset, Exit or close

@@ -18,7 +18,7 @@
 # tests replay every file there through the same harness code as the target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh all
 
 seconds=${1:-60}
 workers=${FUZZ_WORKERS:-1}

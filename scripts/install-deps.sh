@@ -1,26 +1,43 @@
 #!/usr/bin/env bash
-# Installs everything Vorlix needs to build, test and run on Debian 12.
-# Safe to run again: packages already present are left alone.
+# install-deps.sh [play|all]: installs what Vorlix needs on Debian 12, from one list in two groups.
+#   play: what building and running the window need (scripts/run.sh);
+#   all, the default: that and what the tests, the sanitizer and fuzz builds, the benchmarks and
+#   the checks need (scripts/test.sh, scripts/fuzz.sh).
+# Says what it installs before it does. Safe to run again: packages already present are left alone.
 set -euo pipefail
+group=${1:-all}
 
-# What each is for: the build (cmake, ninja, g++ for release and debug, clang with its runtime
-# for the sanitizer and fuzz builds), the layout check, Qt for the window, the test and benchmark
-# libraries, the 65C02 assembler for our ROM sets, the X tests' server, key sender and window
-# manager, the memory checker of the headless demo run, the symbolizer that puts file and line into
-# sanitizer reports, gamepads (SDL2) and state-file compression (zstd), the checkers of the
-# installed desktop entry and metadata, and git to get and check the code.
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev llvm-14 clang-format
-  qt6-base-dev libgl-dev
-  libgtest-dev libbenchmark-dev
+# To build and play: cmake, ninja and g++ for the release build, Qt for the window (and the GL
+# headers its CMake files ask for), X's client library for the window's key repeat, the 65C02
+# assembler for our ROM sets, gamepads (SDL2) and state-file compression (zstd).
+play=(
+  cmake ninja-build g++
+  qt6-base-dev libgl-dev libx11-dev
   cc65
-  xvfb xauth xdotool openbox
-  libxcb1-dev libx11-dev  # the desktop test's own X connection; the window's key repeat on X
   libsdl2-dev libzstd-dev
+)
+# To test and check as well: clang with its runtime for the sanitizer and fuzz builds, the
+# symbolizer that puts file and line into sanitizer reports, the layout check, the test and
+# benchmark libraries, the X tests' server, key sender, window manager and own X connection, the
+# checkers of the installed desktop entry and metadata, the memory checker of the headless demo
+# run, and git to get and check the code.
+check=(
+  clang libclang-rt-14-dev llvm-14 clang-format
+  libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool openbox libxcb1-dev
   desktop-file-utils appstream
   valgrind
   git
 )
+
+case "$group" in
+  play) packages=("${play[@]}") what="build and run Vorlix" ;;
+  all) packages=("${play[@]}" "${check[@]}") what="build, run and test Vorlix" ;;
+  *)
+    echo "usage: install-deps.sh [play|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -42,6 +59,11 @@ else
   exit 1
 fi
 
-echo "install-deps: installing ${missing[*]}"
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+echo "install-deps: to $what, installing ${#missing[@]} packages: ${missing[*]}"
+"${apt[@]}" update -q >/dev/null
+# What apt will add with them, and how much, before it does.
+summary=$("${apt[@]}" install --simulate --no-install-recommends "${missing[@]}" |
+  grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' || true)
+[ -z "$summary" ] || echo "install-deps: with what they need: $summary"
+"${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"

@@ -21,7 +21,7 @@ say_what_did_not_run() {
 trap say_what_did_not_run EXIT
 
 stage=dependencies
-./scripts/install-deps.sh
+./scripts/install-deps.sh all
 stage=layout
 ./scripts/format.sh --check
 

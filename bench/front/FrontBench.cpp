@@ -69,7 +69,8 @@ double windowRate(const Case& c, double seconds, QSize& clientSize, double& cpuS
     if (!arranged) {
       arranged = true;
       if (c.skip == 1) window.mnuFrameSkip1_Click();
-      window.loop().setRealTime(c.realTime);
+      window.loop().setFrameRate(c.realTime ? vorlix::FrameLoop::kRealTimeRate
+                                            : vorlix::FrameLoop::kUnpaced);
       if (c.maximised) {
         window.showMaximized();
         // With no window manager to maximise it, the window takes the screen itself.

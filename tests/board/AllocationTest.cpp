@@ -1,26 +1,8 @@
 // Nothing is allocated while the machine runs: every operator new of this program is counted.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "AllocationCounter.h"
 #include "RomSet.h"
-
-namespace {
-std::size_t allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace vorlix::test {
 namespace {
@@ -39,12 +21,12 @@ TEST(Allocation, FramesRendersAndResetsAllocateNothing) {
   machine->frameSkip = 1;
   machine->runFrame(surface);
 
-  const std::size_t before = allocations;
+  const std::size_t before = allocationCount();
   for (int frame = 0; frame < 50; ++frame) machine->runFrame(surface);
   machine->reset(surface);
   machine->frameSkip = 2;
   for (int frame = 0; frame < 50; ++frame) machine->runFrame(surface);
-  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(allocationCount(), before);
   EXPECT_GT(surface.plotCount(), 0);
   EXPECT_GT(machine->board.memory[0x20], 0);  // the interrupt ran
 }

@@ -1,6 +1,9 @@
 // Addressing: the wrap rules of each mode, the pointer reads, which bytes go through the bus and
 // which straight to the array, and what happens when pc leaves the array.
+#include <memory>
 #include <random>
+#include <tuple>
+#include <utility>
 
 #include "CaseName.h"
 #include "CpuRig.h"
@@ -86,6 +89,47 @@ TEST(EffectiveAddress, IndAbsXLeavesPcOnTheOperandUntilJmpTakesIt) {
   m.cpu.addrMode6502(0xEA);  // implied: nothing
   EXPECT_EQ(m.cpu.ea, 77);
   EXPECT_EQ(m.cpu.pc, kCode + 1);
+}
+
+// --- The resolver chosen at run time --------------------------------------------------------
+
+// Opcode Op's mode, resolved both ways by two processors in one state: everything a mode routine
+// can change must come out the same, the bus reads and their order included.
+template <int Op>
+void expectResolversAgree(const Memory& image, std::uint8_t y) {
+  RecordingRig dispatched;
+  RecordingRig runTime;
+  for (RecordingRig* m : {&dispatched, &runTime}) {
+    m->bus->memory = image;
+    m->cpu.pc = kCode + 1;  // as the fetch leaves it
+    m->cpu.opcode = static_cast<std::uint8_t>(Op);
+    m->cpu.x = 0x21;
+    m->cpu.y = y;
+    m->cpu.cycleCount = 100;
+  }
+  dispatched.cpu.addrMode6502<Op>();
+  runTime.cpu.addrMode6502(static_cast<std::uint8_t>(Op));
+  const auto state = [](const RecordingRig& m) {
+    return std::tuple{m.cpu.ea, m.cpu.pc, m.cpu.pointer, m.cpu.value, m.cpu.cycleCount};
+  };
+  EXPECT_EQ(state(runTime), state(dispatched)) << "opcode " << Op << ", y " << int{y};
+  EXPECT_EQ(runTime.bus->log, dispatched.bus->log) << "opcode " << Op << ", y " << int{y};
+}
+
+template <int... Op>
+void expectResolversAgree(const Memory& image, std::uint8_t y, std::integer_sequence<int, Op...>) {
+  (expectResolversAgree<Op>(image, y), ...);
+}
+
+// With Y = 0 no (zp),Y pointer crosses a page; with Y = 0xFF nearly every one does, so the page
+// rule of each form is put to the test.
+TEST(Resolver, RunTimeFormMatchesTheDispatchedOne) {
+  std::mt19937 random(17);
+  auto image = std::make_unique<Memory>();
+  for (const std::uint8_t y : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+    for (auto& byte : *image) byte = static_cast<std::uint8_t>(random());
+    expectResolversAgree(*image, y, std::make_integer_sequence<int, 256>{});
+  }
 }
 
 // --- Bus paths ------------------------------------------------------------------------------

@@ -25,7 +25,7 @@ using vorlix::test::PaintSpy;
 namespace {
 
 constexpr int kLayoutWidth = 242, kLayoutHeight = 261;
-constexpr double kInterval = vorlix::FrameLoop::kFrameInterval;
+constexpr double kInterval = 1.0 / vorlix::FrameLoop::kRealTimeRate;
 
 QStringList screenshots(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
@@ -41,7 +41,7 @@ struct Comforts {
 };
 
 Comforts comfortsOf(Harness& h) {
-  return {h.w().loop().realTime(), h.w().loop().paused(), h.w().isFullScreen(),
+  return {h.w().loop().paced(), h.w().loop().paused(), h.w().isFullScreen(),
           screenshots(h.picturesFolder()).size()};
 }
 
@@ -713,7 +713,7 @@ class ComfortTest : public QObject {
     QVERIFY(QFileInfo(blocker.fileName()).isFile());
     QCOMPARE(QFileInfo(blocker.fileName()).size(), 0);
     QCOMPARE(h.w().loop().state(), vorlix::FrameLoop::State::Stopped);
-    QVERIFY(!h.w().loop().realTime() && !h.w().loop().paused());
+    QVERIFY(!h.w().loop().paced() && !h.w().loop().paused());
   }
 
   // What the command line hands the window is in force from the first frame.
@@ -733,10 +733,10 @@ class ComfortTest : public QObject {
       vorlix::test::patternRomSet().writeFiles(elsewhere.path);
       options.romFolder = elsewhere.path;
     }
-    options.realTime = given == "real time";
-    options.zoom = given == "zoom 2" ? 2 : 1;
-    options.fullScreen = given == "full screen";
-    options.frameSkip = given == "frame skip 1" ? 1 : 3;
+    options.choices.realTime = given == "real time";
+    options.choices.zoom = given == "zoom 2" ? 2 : 1;
+    options.choices.fullScreen = given == "full screen";
+    options.choices.frameSkip = given == "frame skip 1" ? 1 : 3;
     Harness h(vorlix::test::patternRomSet(), options);
     if (given == "folder") {
       for (const vorlix::RomFile& rom : vorlix::kRomFiles) {
@@ -749,33 +749,37 @@ class ComfortTest : public QObject {
     int scale = 0;
     std::int32_t skip = 0;
     bool skipChecked = false;
+    vorlix::Options choices;
     h.script = [&](std::int64_t frames) {
       if (frames != 1) {
         if (frames == 4) h.pressEscape();
         return;
       }
-      realTime = h.w().loop().realTime() && h.action("mnuOptionsRealTime")->isChecked();
+      realTime = h.w().loop().paced() && h.action("mnuOptionsRealTime")->isChecked();
       fullScreen = h.w().isFullScreen() && h.action("mnuOptionsFullScreen")->isChecked();
       client = h.w().centralWidget()->size();
       scale = h.picture().placement().scale;
       skip = h.machine().frameSkip;
       skipChecked = h.action(qPrintable(QStringLiteral("mnuFrameSkip%1").arg(skip)))->isChecked();
+      choices = h.w().options();
     };
     h.w().Form_Load();
     QVERIFY2(!h.exitStatus.has_value(), "start-up failed");
     QCOMPARE(h.frames(), 4);
-    QCOMPARE(realTime, options.realTime);
-    QCOMPARE(fullScreen, options.fullScreen);
-    QCOMPARE(skip, options.frameSkip);
+    QCOMPARE(realTime, options.choices.realTime);
+    QCOMPARE(fullScreen, options.choices.fullScreen);
+    QCOMPARE(skip, options.choices.frameSkip);
     QVERIFY(skipChecked);
-    if (options.fullScreen) {
+    QVERIFY(choices == options.choices);  // what the menus show is what was asked for
+    if (options.choices.fullScreen) {
       QCOMPARE(client.width(), h.w().screen()->geometry().width());
       QCOMPARE(scale, std::min(client.width() / 240, client.height() / 256));
     } else {
-      QCOMPARE(client, QSize(kLayoutWidth * options.zoom, kLayoutHeight * options.zoom));
-      QCOMPARE(scale, options.zoom);
+      QCOMPARE(client,
+               QSize(kLayoutWidth * options.choices.zoom, kLayoutHeight * options.choices.zoom));
+      QCOMPARE(scale, options.choices.zoom);
     }
-    if (options.realTime) {
+    if (options.choices.realTime) {
       QCOMPARE(h.waited.size(), std::size_t{3});  // before each frame but the first
       for (double seconds : h.waited) QVERIFY(seconds > 0.0 && seconds <= kInterval);
     } else {

@@ -1,6 +1,9 @@
 // The command line: a table of arguments and what they give, then the program itself started with
-// some of them, for what reaches standard output and standard error and the exit status.
+// some of them, with and without a display, for what reaches standard output and standard error
+// and the exit status.
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "CommandLine.h"
@@ -32,10 +35,10 @@ QString outcomeName(Outcome outcome) {
 QString optionsOf(const vorlix::StartOptions& o) {
   return QStringLiteral("%1|%2|%3|%4|%5")
       .arg(QString::fromStdString(o.romFolder.string()))
-      .arg(o.realTime)
-      .arg(o.zoom)
-      .arg(o.fullScreen)
-      .arg(o.frameSkip);
+      .arg(o.choices.realTime)
+      .arg(o.choices.zoom)
+      .arg(o.choices.fullScreen)
+      .arg(o.choices.frameSkip);
 }
 
 }  // namespace
@@ -79,6 +82,18 @@ class CommandLineTest : public QObject {
     QTest::newRow("a folder named like an option") << QStringList{"--", "--zoom"} << "start"
                                                    << "--zoom|0|1|0|3"
                                                    << "";
+    QTest::newRow("a folder named -") << QStringList{"-"} << "start"
+                                      << "-|0|1|0|3"
+                                      << "";
+    // The window system's own options, with their values, are left to the application object.
+    QTest::newRow("-platform NAME") << QStringList{"-platform", "offscreen", "set"} << "start"
+                                    << "set|0|1|0|3"
+                                    << "";
+    QTest::newRow("--geometry, -style=, -reverse")
+        << QStringList{"--geometry", "100x100", "-style=Fusion", "-reverse", "--zoom", "2"}
+        << "start"
+        << ".|0|2|0|3"
+        << "";
 
     QTest::newRow("--help") << QStringList{"--help"} << "help"
                             << "" << kUsage;
@@ -94,10 +109,19 @@ class CommandLineTest : public QObject {
 
     QTest::newRow("unknown option") << QStringList{"--bogus"} << "error"
                                     << ""
-                                    << "vorlix: Unknown option 'bogus'.";
+                                    << "vorlix: unknown option '--bogus'.";
+    QTest::newRow("unknown short option") << QStringList{"-x"} << "error"
+                                          << ""
+                                          << "vorlix: unknown option '-x'.";
+    QTest::newRow("ours with one dash") << QStringList{"-zoom", "2"} << "error"
+                                        << ""
+                                        << "vorlix: unknown option '-zoom'.";
     QTest::newRow("zoom without value") << QStringList{"--zoom"} << "error"
                                         << ""
-                                        << "vorlix: Missing value after '--zoom'.";
+                                        << "vorlix: '--zoom' needs a value: 1, 2, 3 or 4.";
+    QTest::newRow("-platform without value") << QStringList{"-platform"} << "error"
+                                             << ""
+                                             << "vorlix: '-platform' needs a value.";
     QTest::newRow("zoom 5") << QStringList{"--zoom", "5"} << "error"
                             << ""
                             << "vorlix: the zoom must be 1, 2, 3 or 4, not '5'.";
@@ -110,15 +134,18 @@ class CommandLineTest : public QObject {
     QTest::newRow("zoom 2.5") << QStringList{"--zoom=2.5"} << "error"
                               << ""
                               << "not '2.5'";
+    QTest::newRow("zoom +2") << QStringList{"--zoom=+2"} << "error"
+                             << ""
+                             << "not '+2'";
     QTest::newRow("frame skip 4") << QStringList{"--frame-skip", "4"} << "error"
                                   << ""
                                   << "vorlix: the frame skip must be 1, 2 or 3, not '4'.";
     QTest::newRow("a value for a switch") << QStringList{"--real-time=yes"} << "error"
                                           << ""
-                                          << "vorlix: Unexpected value after '--real-time'.";
+                                          << "vorlix: '--real-time' takes no value, not 'yes'.";
     QTest::newRow("two folders") << QStringList{"a", "b"} << "error"
                                  << ""
-                                 << "vorlix: one ROM folder at most, not 2: a, b.";
+                                 << "vorlix: one ROM folder at most, not 2: 'a', 'b'.";
     QTest::newRow("an empty folder name") << QStringList{""} << "error"
                                           << ""
                                           << "vorlix: the ROM folder is an empty name.";
@@ -128,8 +155,9 @@ class CommandLineTest : public QObject {
     QFETCH(QString, outcome);
     QFETCH(QString, options);
     QFETCH(QString, text);
-    const CommandLine line =
-        vorlix::parseCommandLine(QStringList{QStringLiteral("/usr/bin/vorlix")} + arguments);
+    std::vector<std::string> given{"/usr/bin/vorlix"};
+    for (const QString& argument : arguments) given.push_back(argument.toStdString());
+    const CommandLine line = vorlix::parseCommandLine(given);
     QCOMPARE(outcomeName(line.outcome), outcome);
     const QString printed = QString::fromStdString(line.text);
     if (line.outcome == Outcome::Start) {
@@ -139,26 +167,95 @@ class CommandLineTest : public QObject {
       QVERIFY2(printed.contains(text), qPrintable(printed));
     }
     QCOMPARE(line.exitStatus(), outcome == "error" ? 2 : 0);
-    // The usage follows every fault and is all of the help.
+    // The usage follows every fault, one line of reason before it; the help starts with it.
     if (line.outcome == Outcome::Error) {
-      QVERIFY2(printed.contains(QStringLiteral("\n\n") + kUsage), qPrintable(printed));
+      QVERIFY2(printed.section(QLatin1Char('\n'), 1) ==
+                   QStringLiteral("\n") + QString::fromStdString(vorlix::usageText()),
+               qPrintable(printed));
     }
     if (line.outcome == Outcome::Help) {
       QVERIFY(printed.startsWith(kUsage));
-      for (const char* option : {"--help", "--version", "--real-time", "--zoom <n>",
-                                 "--full-screen", "--frame-skip <n>"}) {
-        QVERIFY2(printed.contains(QLatin1String(option)), option);
+      for (const char* entry :
+           {"--help", "--version", "--real-time", "--zoom N", "--full-screen", "--frame-skip N",
+            "1, 2, 3", "arrows", "Ctrl", "Escape (held)", "F10", "P, Pause", "F11", "F12", "demo",
+            "selftest", "share/vorlix/roms", "X11 or Wayland", "vorlix-runner"}) {
+        QVERIFY2(printed.contains(QLatin1String(entry)), entry);
       }
     }
   }
 
+  // A folder's name is its bytes: one that is not UTF-8 reaches the file system as it was given.
+  void folderNameIsItsBytes() {
+    const std::string name = "roms-\xff\xfe-latin1-\xe9";
+    const CommandLine line = vorlix::parseCommandLine({"vorlix", name});
+    QCOMPARE(line.outcome, Outcome::Start);
+    QCOMPARE(line.options.romFolder.native(), name);
+  }
+
+  // The help names the folder of the ROM sets that come with the program: share/vorlix/roms beside
+  // an installed bin/, roms/ in a build tree, and says so when there is neither.
+  void helpFindsTheRomSets() {
+    const vorlix::test::TempFolder tree("rom-sets");
+    const std::filesystem::path installed = tree.path / "usr" / "share" / "vorlix" / "roms";
+    const std::filesystem::path built = tree.path / "build" / "roms";
+    std::filesystem::create_directories(installed / "demo");
+    std::filesystem::create_directories(built / "demo");
+    std::filesystem::create_directories(tree.path / "bare" / "bin");
+    const struct {
+      std::filesystem::path program;
+      std::filesystem::path sets;
+    } cases[] = {{tree.path / "usr" / "bin" / "vorlix", installed},
+                 {tree.path / "build" / "front" / "vorlix", built},
+                 {tree.path / "bare" / "bin" / "vorlix", {}}};
+    for (const auto& c : cases) {
+      QCOMPARE(vorlix::romSetsFolder(c.program), c.sets);
+      const QString help = QString::fromStdString(vorlix::helpText(c.program));
+      const QString expected = c.sets.empty()
+                                   ? QStringLiteral("This vorlix finds none beside it.\n")
+                                   : QStringLiteral("This vorlix has them in %1.\n")
+                                         .arg(QString::fromStdString(c.sets.string()));
+      QVERIFY2(help.endsWith(expected), qPrintable(help));
+    }
+  }
+
+  // The manual page lists the options, the keys and the ROM sets of the help, in the same order
+  // and words.
+  void manualInStepWithHelp() {
+    QStringList fromHelp;
+    const QString help = QString::fromStdString(vorlix::helpText({}));
+    for (const QString& line : help.split(QLatin1Char('\n'))) {
+      if (!line.startsWith(QLatin1String("  "))) continue;
+      const qsizetype gap = line.indexOf(QLatin1String("  "), 2);
+      QVERIFY2(gap > 0, qPrintable(line));
+      fromHelp << line.mid(2, gap - 2) + QLatin1String(" | ") + line.mid(gap).trimmed();
+    }
+    QFile manual(QStringLiteral(VORLIX_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(manual.readAll()).split(QLatin1Char('\n'));
+    // Roff's font changes and escaped hyphens, as a reader sees them.
+    auto plain = [](QString text) {
+      static const QRegularExpression font(QStringLiteral("\\\\f[BIRP]"));
+      return text.remove(font).replace(QLatin1String("\\-"), QLatin1String("-"));
+    };
+    QStringList fromManual;
+    for (qsizetype i = 0; i + 2 < lines.size() && lines[i] != QLatin1String(".SH EXAMPLES"); ++i) {
+      if (lines[i] == QLatin1String(".TP")) {
+        fromManual << plain(lines[i + 1]) + QLatin1String(" | ") + plain(lines[i + 2]);
+      }
+    }
+    QVERIFY(fromHelp.size() >= 14);
+    QCOMPARE(fromManual, fromHelp);
+  }
+
   // The program itself: what it prints where, and its exit status. Standard output and error are
-  // read apart. A start-up fault is printed before the message box opens; the box would wait for
-  // a click, so the program is stopped once the text is there (the status after the box is
-  // WindowTest's).
+  // read apart. With no display (none named, and the platform X), the command line is still read:
+  // help, version and usage faults answer as anywhere, and only a start says that a display is
+  // needed.
   void program_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM; empty: no display at all
+    // QT_QPA_PLATFORM; empty: no display at all, the platform X; "default": no display, Qt's own
+    // choice of platform.
+    QTest::addColumn<QString>("platform");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");  // what standard output starts with
     QTest::addColumn<QString>("err");  // what standard error holds
@@ -168,10 +265,18 @@ class CommandLineTest : public QObject {
         << "";
     QTest::newRow("bad zoom, no display") << QStringList{"--zoom", "7"} << "" << 2 << ""
                                           << "vorlix: the zoom must be 1, 2, 3 or 4, not '7'.";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << "offscreen" << 2 << ""
-                                    << "vorlix: Unknown option 'bogus'.";
+    QTest::newRow("unknown option, no display") << QStringList{"--bogus"} << "" << 2 << ""
+                                                << "vorlix: unknown option '--bogus'.";
+    QTest::newRow("unknown option, offscreen") << QStringList{"--bogus"} << "offscreen" << 2 << ""
+                                               << "vorlix: unknown option '--bogus'.";
     QTest::newRow("the window system's own option, then --help")
-        << QStringList{"-platform", "offscreen", "--help"} << "offscreen" << 0 << kUsage << "";
+        << QStringList{"-platform", "offscreen", "--help"} << "" << 0 << kUsage << "";
+    QTest::newRow("a start, no display")
+        << QStringList{"--real-time"} << "" << 1 << ""
+        << "vorlix: no display could be opened. Vorlix needs a display (X11 or Wayland)";
+    QTest::newRow("a start, no display, the default platform")
+        << QStringList{} << "default" << 1 << ""
+        << "vorlix: no display could be opened. Vorlix needs a display (X11 or Wayland)";
   }
   void program() {
     QFETCH(QStringList, arguments);
@@ -182,9 +287,10 @@ class CommandLineTest : public QObject {
     QProcess vorlix;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (platform.isEmpty()) {
-      environment.remove(QStringLiteral("DISPLAY"));
-      environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-      environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+      withoutDisplay(environment);
+    } else if (platform == QLatin1String("default")) {
+      withoutDisplay(environment);
+      environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     } else {
       environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     }
@@ -201,20 +307,55 @@ class CommandLineTest : public QObject {
       QVERIFY2(printed.startsWith(out), qPrintable(printed));
     }
     if (err.isEmpty()) {
-      QVERIFY2(!complaint.contains(QLatin1String("vorlix")), qPrintable(complaint));
+      QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
     } else {
-      QVERIFY2(complaint.contains(err), qPrintable(complaint));
-      QVERIFY2(complaint.contains(kUsage), qPrintable(complaint));
+      QVERIFY2(complaint.startsWith(err), qPrintable(complaint));
+    }
+    if (status == 2) QVERIFY2(complaint.contains(kUsage), qPrintable(complaint));
+    if (status == 1) {
+      QVERIFY2(complaint.contains(QLatin1String("vorlix-runner")), qPrintable(complaint));
+      QVERIFY2(!complaint.contains(QLatin1String("Reinstalling")), qPrintable(complaint));
     }
   }
 
+  // Help and version that cannot be written are a failure, said on standard error.
+  void outputFault() {
+    for (const char* option : {"--help", "--version"}) {
+      QProcess vorlix;
+      vorlix.setStandardOutputFile(QStringLiteral("/dev/full"));
+      vorlix.start(QStringLiteral(VORLIX_PROGRAM), {QLatin1String(option)});
+      QVERIFY(vorlix.waitForFinished(30000));
+      QCOMPARE(vorlix.exitCode(), 1);
+      const QString complaint = QString::fromLocal8Bit(vorlix.readAllStandardError());
+      QVERIFY2(complaint.startsWith(QLatin1String("vorlix: the ")) &&
+                   complaint.contains(QLatin1String(" could not be written: ")),
+               qPrintable(complaint));
+    }
+  }
+
+  // The offscreen platform needs no display, chosen in the environment or on the command line:
+  // the program starts, and a start-up fault is printed before the message box opens. The box
+  // would wait for a click, so the program is stopped once the text is there (the status after
+  // the box is WindowTest's).
+  void startupFaultOnStandardError_data() {
+    QTest::addColumn<bool>("asArgument");
+    QTest::newRow("QT_QPA_PLATFORM=offscreen") << false;
+    QTest::newRow("-platform offscreen") << true;
+  }
   void startupFaultOnStandardError() {
+    QFETCH(bool, asArgument);
     const vorlix::test::TempFolder empty("no-roms");
     QProcess vorlix;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    withoutDisplay(environment);
+    QStringList arguments{QString::fromStdString(empty.path.string())};
+    if (asArgument) {
+      arguments << QStringLiteral("-platform") << QStringLiteral("offscreen");
+    } else {
+      environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     vorlix.setProcessEnvironment(environment);
-    vorlix.start(QStringLiteral(VORLIX_PROGRAM), {QString::fromStdString(empty.path.string())});
+    vorlix.start(QStringLiteral(VORLIX_PROGRAM), arguments);
     const QString folder = QString::fromStdString(std::filesystem::canonical(empty.path).string());
     QString complaint;
     const QString last = QStringLiteral("zarnoket.107: not found\n");
@@ -230,6 +371,14 @@ class CommandLineTest : public QObject {
       expected += QStringLiteral("\n%1: not found").arg(QLatin1String(rom.name));
     }
     QVERIFY2(complaint.contains(expected + QLatin1Char('\n')), qPrintable(complaint));
+  }
+
+ private:
+  // No display named, and the platform X, which needs one.
+  static void withoutDisplay(QProcessEnvironment& environment) {
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   }
 };
 

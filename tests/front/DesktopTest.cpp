@@ -1,9 +1,10 @@
 // The window on a desktop with a window manager (run by on-desktop.sh: Xvfb and openbox): while
 // the demo runs unpaced, the window manager must be able to keep up with the caption, and a click
 // on "File" must open its menu promptly; the keys of the Options menu typed on the keyboard act
-// as they do offscreen, with the window manager taking the window to full screen and back. The X
-// server is watched through a connection of the test's own, so what is counted is what reached the
-// server, not what Qt was asked to do.
+// as they do offscreen, with the window manager taking the window to full screen and back; the
+// arrows stay with the game after Alt, a menu or a focus change. The X server is watched through a
+// connection of the test's own, so what is counted is what reached the server, not what Qt was
+// asked to do.
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
@@ -176,6 +177,50 @@ bool awaitWindowManager(ServerWatch& server) {
   // may be left unmanaged.
   QTest::qWait(2000);
   return server.windowManagerRunning();
+}
+
+// One step of a session on the desktop: what it does, and when it is done.
+struct Step {
+  const char* name;
+  std::function<void()> act;
+  std::function<bool()> done;
+};
+
+// Runs the steps in order while the window's loop runs (from a timer, since a paused loop runs
+// no frame but still serves its events): each acts once, then is looked at until it is done or
+// limitMs have passed. After the last step, or the first one not reached when stopAtFailure,
+// atEnd is called and the run is ended. Returns the names of the steps not reached, and of those
+// left untried when the run ended first.
+QStringList runSteps(vorlix::frmVorlix& window, const std::vector<Step>& steps, int limitMs,
+                     bool stopAtFailure, const std::function<void()>& atEnd = {}) {
+  std::size_t next = 0;
+  bool acted = false;
+  QStringList failures;
+  QElapsedTimer stepClock;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, &window, [&] {
+    if (next == steps.size()) return;
+    if (!acted) {
+      acted = true;
+      stepClock.start();
+      steps[next].act();
+      return;
+    }
+    const bool done = steps[next].done();
+    if (!done && stepClock.elapsed() < limitMs) return;
+    if (!done) failures << QString::fromLatin1(steps[next].name);
+    acted = false;
+    if (++next == steps.size() || (!done && stopAtFailure)) {
+      next = steps.size();
+      if (atEnd) atEnd();
+      window.machine().board.keyState[vorlix::kKeyEscape] = 1;  // ends the run at the next frame
+    }
+  });
+  driver.start(20);
+  window.Form_Load();
+  // A run that ended by itself (an Escape that reached the game, say) leaves steps untried.
+  for (; next < steps.size(); ++next) failures << QString::fromLatin1(steps[next].name);
+  return failures;
 }
 
 class DesktopTest : public QObject {
@@ -500,11 +545,6 @@ class DesktopTest : public QObject {
           .entryList({QStringLiteral("*.png")}, QDir::Files);
     };
 
-    struct Step {
-      const char* name;
-      std::function<void()> act;
-      std::function<bool()> done;
-    };
     std::int64_t framesAtPause = -1, framesWhilePaused = -1;
     QElapsedTimer pausedFor;
     const QSize screen = window.screen()->geometry().size();
@@ -527,7 +567,7 @@ class DesktopTest : public QObject {
                   window.picture()->placement().origin == QPoint(0, 0);
          }},
         {"F12: a screenshot", [&] { type("F12"); }, [&] { return screenshots().size() == 1; }},
-        {"F10: real time", [&] { type("F10"); }, [&] { return window.loop().realTime(); }},
+        {"F10: real time", [&] { type("F10"); }, [&] { return window.loop().paced(); }},
         {"P: paused", [&] { type("p"); },
          [&] {
            if (!window.loop().paused()) return false;
@@ -544,28 +584,7 @@ class DesktopTest : public QObject {
            return !window.loop().paused() && window.machine().frameCount > framesAtPause + 30;
          }},
     };
-    std::size_t next = 0;
-    bool acted = false;
-    QStringList failures;
-    QElapsedTimer stepClock;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, &window, [&] {
-      if (next == steps.size()) return;
-      if (!acted) {
-        acted = true;
-        stepClock.start();
-        steps[next].act();
-        return;
-      }
-      const bool done = steps[next].done();
-      if (!done && stepClock.elapsed() < 15000) return;
-      if (!done) failures << QString::fromLatin1(steps[next].name);
-      acted = false;
-      if (++next == steps.size()) keyState[27] = 1;  // ends the run at the top of the next frame
-    });
-    driver.start(20);
-    window.Form_Load();
-    driver.stop();
+    const QStringList failures = runSteps(window, steps, 15000, false);
 
     QVERIFY(!exitStatus.has_value());
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", ")) + " not reached"));
@@ -577,6 +596,90 @@ class DesktopTest : public QObject {
          {vorlix::kF10KeyCode, vorlix::kF11KeyCode, vorlix::kF12KeyCode, vorlix::kPKeyCode}) {
       QCOMPARE(keyState[code], 0);  // each went down and came up again in keyState
     }
+  }
+
+  // The keys stay with the game while it runs, typed through the X server under the window
+  // manager: after a tap of Alt, after a menu opened with the mouse or with Alt and its letter is
+  // closed with Escape (which goes to the menu, not to the game), and after the focus went to
+  // another window while Right was held and Right was released there.
+  void keysStayWithTheGameOnTheDesktop() {
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
+    std::optional<int> exitStatus;
+    vorlix::frmVorlix window({[&](int status) { exitStatus = status; }, {}, {}});
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.resize(200, 200);
+    auto& keyState = window.machine().board.keyState;
+    QMenu* file = window.menuBar()->actions().at(0)->menu();
+    auto xdotool = [](const QStringList& words) { QProcess::execute("xdotool", words); };
+    auto activate = [&](QWidget& target) {
+      xdotool({"windowactivate", QString::number(target.winId())});
+    };
+    const QStringList rightDown{"keydown", "Right"}, rightUp{"keyup", "Right"};
+    const std::vector<Step> steps = {
+        {"managed", [] {},
+         [&] {
+           return server.reparented(static_cast<xcb_window_t>(window.winId())) &&
+                  window.isActiveWindow() && window.machine().frameCount > 100;
+         }},
+        {"Alt tapped, Right held",
+         [&] {
+           xdotool({"keydown", "Alt_L", "sleep", "0.1", "keyup", "Alt_L", "sleep", "0.2"});
+           xdotool(rightDown);
+         },
+         [&] { return keyState[vorlix::kKeyRight] == 1; }},
+        {"Right released", [&] { xdotool(rightUp); },
+         [&] { return keyState[vorlix::kKeyRight] == 0; }},
+        {"File opened with the mouse",
+         [&] {
+           const QPoint onFile = window.menuBar()->mapTo(
+               &window, window.menuBar()->actionGeometry(file->menuAction()).center());
+           xdotool({"mousemove", "--window", QString::number(window.winId()),
+                    QString::number(onFile.x()), QString::number(onFile.y()), "click", "1"});
+         },
+         [&] { return file->isVisible(); }},
+        {"File closed with Escape",
+         [&] {
+           xdotool({"key", "Escape"});
+         },
+         [&] { return !file->isVisible(); }},
+        {"Right held after the menu", [&] { xdotool(rightDown); },
+         [&] { return keyState[vorlix::kKeyRight] == 1; }},
+        {"Right released after the menu", [&] { xdotool(rightUp); },
+         [&] { return keyState[vorlix::kKeyRight] == 0; }},
+        {"File opened with Alt+F",
+         [&] {
+           xdotool({"key", "alt+f"});
+         },
+         [&] { return file->isVisible(); }},
+        {"File closed with Escape again",
+         [&] {
+           xdotool({"key", "Escape"});
+         },
+         [&] { return !file->isVisible(); }},
+        {"Right held after Alt+F", [&] { xdotool(rightDown); },
+         [&] { return keyState[vorlix::kKeyRight] == 1; }},
+        {"focus to another window, Right held",
+         [&] {
+           other.show();
+           activate(other);
+         },
+         [&] { return other.isActiveWindow(); }},
+        {"Right released in the other window", [&] { xdotool(rightUp); }, [] { return true; }},
+        {"focus back", [&] { activate(window); }, [&] { return window.isActiveWindow(); }},
+        {"Right not held", [] { QTest::qWait(300); },
+         [&] { return keyState[vorlix::kKeyRight] == 0; }},
+    };
+    // An Escape meant for a menu that reached the game would end the run before the last step.
+    const QStringList failures = runSteps(window, steps, 5000, true, [&] {
+      xdotool({"keyup", "Right", "Alt_L"});
+    });
+
+    QVERIFY(!exitStatus.has_value());
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", ")) + " not reached"));
   }
 };
 

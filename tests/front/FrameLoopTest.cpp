@@ -352,34 +352,54 @@ class PacedFixture {
   }
 };
 
-constexpr double kInterval = FrameLoop::kFrameInterval;
+constexpr double kInterval = 1.0 / FrameLoop::kRealTimeRate;
 
-// 600 frames start on the 60 Hz schedule of the first: each a little late, by how late its wait
-// woke, never by more, so the lateness does not add up. The waits lie outside the timed parts,
-// so the caption is the machine's rate, not the schedule's.
-TEST(FrameLoop, RealTimeKeepsToTheScheduleWithoutDrift) {
-  PacedFixture f;
-  f.loop.setRealTime(true);
-  f.inPump = [&](std::int64_t frames) {
-    if (frames == 600) f.escape(true);
-  };
-  f.loop.run();
-  ASSERT_EQ(f.frames(), 600);
-  for (std::int64_t n = 1; n <= 600; ++n) {
-    const double late = f.start(n) - (f.start(1) + static_cast<double>(n - 1) * kInterval);
-    ASSERT_GE(late, -1e-9) << "frame " << n;
-    ASSERT_LT(late, 0.001) << "frame " << n;
+// 600 frames start on the schedule of the first, at 60 a second (real time) or any other rate:
+// each a little late, by how late its wait woke, never by more, so the lateness does not add up.
+// The waits lie outside the timed parts, so the caption is the machine's rate, not the schedule's.
+TEST(FrameLoop, PacedKeepsToTheScheduleWithoutDrift) {
+  for (double rate : {FrameLoop::kRealTimeRate, 240.0}) {
+    const double interval = 1.0 / rate;
+    PacedFixture f;
+    f.loop.setFrameRate(rate);
+    EXPECT_EQ(f.loop.frameRate(), rate);
+    f.inPump = [&](std::int64_t frames) {
+      if (frames == 600) f.escape(true);
+    };
+    f.loop.run();
+    ASSERT_EQ(f.frames(), 600);
+    for (std::int64_t n = 1; n <= 600; ++n) {
+      const double late = f.start(n) - (f.start(1) + static_cast<double>(n - 1) * interval);
+      ASSERT_GE(late, -1e-9) << rate << ", frame " << n;
+      ASSERT_LT(late, 0.001) << rate << ", frame " << n;
+    }
+    EXPECT_NEAR(f.start(600) - f.start(1), 599 * interval, 0.001) << rate;
+    EXPECT_EQ(f.onShow, caption("500.0"));  // 2 ms a frame
+    std::vector<std::int64_t> everyFrame(600);
+    std::iota(everyFrame.begin(), everyFrame.end(), 1);
+    everyFrame.push_back(600);                    // and again at the run's end
+    EXPECT_EQ(f.picturesAt, everyFrame) << rate;  // each frame's picture, at once
+    ASSERT_EQ(f.waits.size(), 599u);              // one before every frame but the first
+    for (double seconds : f.waits) {
+      EXPECT_GT(seconds, 0.0);
+      EXPECT_LE(seconds, interval);
+    }
   }
-  EXPECT_NEAR(f.start(600) - f.start(1), 599 * kInterval, 0.001);
-  EXPECT_EQ(f.onShow, caption("500.0"));  // 2 ms a frame
-  std::vector<std::int64_t> everyFrame(600);
-  std::iota(everyFrame.begin(), everyFrame.end(), 1);
-  everyFrame.push_back(600);            // and again at the run's end
-  EXPECT_EQ(f.picturesAt, everyFrame);  // each frame's picture, at once
-  ASSERT_EQ(f.waits.size(), 599u);      // one before every frame but the first
-  for (double seconds : f.waits) {
-    EXPECT_GT(seconds, 0.0);
-    EXPECT_LE(seconds, kInterval);
+}
+
+// A rate that is not above zero, or not a number, runs frames back to back.
+TEST(FrameLoop, UnpacedWithoutAPositiveRate) {
+  for (double rate : {FrameLoop::kUnpaced, -60.0, std::nan(""), HUGE_VAL}) {
+    PacedFixture f;
+    f.loop.setFrameRate(FrameLoop::kRealTimeRate);
+    f.loop.setFrameRate(rate);
+    EXPECT_FALSE(f.loop.paced()) << rate;
+    f.inPump = [&](std::int64_t frames) {
+      if (frames == 20) f.escape(true);
+    };
+    f.loop.run();
+    EXPECT_EQ(f.frames(), 20);
+    EXPECT_TRUE(f.waits.empty()) << rate;
   }
 }
 
@@ -398,7 +418,7 @@ TEST(FrameLoop, RealTimeRecoversFromAStall) {
   for (const auto& c : cases) {
     PacedFixture f;
     f.oversleep = [](int) { return 0.0; };
-    f.loop.setRealTime(true);
+    f.loop.setFrameRate(FrameLoop::kRealTimeRate);
     bool stalled = false;
     f.inPump = [&](std::int64_t frames) {
       if (frames == 100 && !stalled) {
@@ -422,7 +442,7 @@ TEST(FrameLoop, RealTimeRecoversFromAStall) {
   }
 
   PacedFixture slow([](std::int64_t frame) { return frame <= 100 ? 0.03 : 0.002; });
-  slow.loop.setRealTime(true);
+  slow.loop.setFrameRate(FrameLoop::kRealTimeRate);
   slow.inPump = [&](std::int64_t frames) {
     if (frames == 200) slow.escape(true);
   };
@@ -438,7 +458,7 @@ TEST(FrameLoop, RealTimeRecoversFromAStall) {
 TEST(FrameLoop, PauseKeepsTheRun) {
   for (bool realTime : {false, true}) {
     PacedFixture f([](std::int64_t frame) { return frame <= 5 ? 0.001 : 0.004; });
-    f.loop.setRealTime(realTime);
+    f.loop.setFrameRate(realTime ? FrameLoop::kRealTimeRate : FrameLoop::kUnpaced);
     std::uint16_t pcAtPause = 0;
     std::string captionAtPause;
     int pausedPumps = 0;

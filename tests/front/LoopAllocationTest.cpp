@@ -4,65 +4,14 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
-#include <cstdlib>
-#include <new>
+#include <optional>
 
+#include "AllocationCounter.h"
+#include "Gamepads.h"
+#include "VirtualPad.h"
 #include "WindowHarness.h"
 
-namespace {
-std::size_t allocations = 0;
-}  // namespace
-
-// GCC says so with __SANITIZE_ADDRESS__, clang (the sanitizer build's compiler) only through
-// __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define VORLIX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORLIX_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#if defined(VORLIX_ADDRESS_SANITIZER)
-// The address sanitizer owns malloc here: operator new is counted, as in the machine's test.
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#else
-// Qt's strings, events and regions come from malloc, not operator new (which ends in malloc too),
-// so malloc itself is counted, in front of the C library's own.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void __libc_free(void* p);
-
-void* malloc(std::size_t size) {
-  ++allocations;
-  return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-  ++allocations;
-  return __libc_calloc(count, size);
-}
-void* realloc(void* p, std::size_t size) {
-  ++allocations;
-  return __libc_realloc(p, size);
-}
-void free(void* p) {
-  __libc_free(p);
-}
-}
-#endif
-
+using vorlix::test::allocationCount;
 using vorlix::test::Harness;
 
 namespace {
@@ -80,6 +29,7 @@ struct FrameAllocations {
   std::size_t withoutHandOver = 0;  // allocations in frames that did not hand the caption over
   std::int64_t handOvers = 0;
   std::size_t withHandOver = 0;
+  std::size_t pads = 0;  // the pads the window read
 };
 
 // Runs frames 20 to 20 + counted of the window with frame skip `skip`, the clock advancing about
@@ -92,7 +42,7 @@ FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double 
   std::size_t before = 0;
   std::int64_t shownBefore = 0;
   h.script = [&](std::int64_t frames) {
-    const std::size_t now = allocations;
+    const std::size_t now = allocationCount();
     const std::int64_t shown = h.w().loop().captionsShown();
     if (frames == 2) h.choose(skip == 1 ? "mnuFrameSkip1" : "mnuFrameSkip3");
     if (frames > 20) {
@@ -108,9 +58,10 @@ FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double 
     // Frames of uneven length, so that the mean rate, and with it the caption, keeps changing.
     h.clock.step = step * (1.0 + 0.1 * static_cast<double>(frames % 5));
     shownBefore = shown;
-    before = allocations;  // what the script itself allocated is not the loop's
+    before = allocationCount();  // what the script itself allocated is not the loop's
   };
   h.w().Form_Load();
+  seen.pads = h.w().gamepads().pads().size();
   return seen;
 }
 
@@ -120,18 +71,29 @@ class LoopAllocationTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+  void initTestCase() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY2(vorlix::test::startPadSubsystems(), SDL_GetError());
+  }
+  void cleanupTestCase() { vorlix::test::stopPadSubsystems(); }
 
   // Frames of a still picture, rendered or not, allocate nothing unless they hand the caption
-  // over; the clock runs fast enough for hand-overs to happen among them.
+  // over; the clock runs fast enough for hand-overs to happen among them. The pads are read in
+  // every pump: an idle one allocates nothing either.
   void framesAllocateNothing_data() {
     QTest::addColumn<int>("skip");
-    QTest::newRow("frame skip 1") << 1;
-    QTest::newRow("frame skip 3") << 3;
+    QTest::addColumn<bool>("pad");
+    QTest::newRow("frame skip 1") << 1 << false;
+    QTest::newRow("frame skip 3") << 3 << false;
+    QTest::newRow("frame skip 1, a pad plugged in") << 1 << true;
   }
   void framesAllocateNothing() {
     QFETCH(int, skip);
+    QFETCH(bool, pad);
+    std::optional<vorlix::test::VirtualPad> plugged;
+    if (pad) plugged.emplace(true);
     const FrameAllocations seen = countFrames(stillPictureRomSet(), skip, 0.001, 500);
+    if (pad) QCOMPARE(seen.pads, std::size_t{1});
     qInfo(
         "%lld frames: %zu allocations in the %lld without a hand-over, %zu in the %lld hand-overs",
         static_cast<long long>(seen.frames), seen.withoutHandOver,
@@ -140,9 +102,9 @@ class LoopAllocationTest : public QObject {
     QCOMPARE(seen.frames, 500);
     QVERIFY(seen.handOvers >= 10);  // 1 s of clock in 500 frames: about 29 hand-overs
     QCOMPARE(seen.withoutHandOver, std::size_t{0});
-#if !defined(VORLIX_ADDRESS_SANITIZER)
-    QVERIFY2(seen.withHandOver > 0, "the count must see Qt's own allocations");
-#endif
+    if (vorlix::test::allocationsCounted() == vorlix::test::Counted::malloc) {
+      QVERIFY2(seen.withHandOver > 0, "the count must see Qt's own allocations");
+    }
   }
 };
 

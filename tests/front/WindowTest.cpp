@@ -36,10 +36,14 @@ class WindowTest : public QObject {
   // Each test closes or drops its own window; that must not post a quit to the next one.
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-  // The menus of the layout as they always were, with the Options menu between FrameSkip and Help.
+  // The layout's menus, with the Options menu between FrameSkip and Help.
   void menusAsLaidOut() {
     Harness h;
     QCOMPARE(h.w().windowTitle(), QStringLiteral("Form1"));
+    // Our own icon, not the window manager's generic one, from the smallest size to the largest.
+    const QList<QSize> iconSizes = h.w().windowIcon().availableSizes();
+    QVERIFY2(iconSizes.contains(QSize(16, 16)) && iconSizes.contains(QSize(256, 256)),
+             qPrintable(QStringLiteral("%1 sizes").arg(iconSizes.size())));
     const QList<QAction*> top = entries(h.w().menuBar());
     QStringList titles;
     for (QAction* menu : top) titles << menu->text();
@@ -78,7 +82,9 @@ class WindowTest : public QObject {
         {"mnuOptionsZoom3", "Zoom &3\u00D7"},
         {"mnuOptionsZoom4", "Zoom &4\u00D7"},
         {"mnuOptionsFullScreen", "&Full screen\tF11"},
-        {"mnuOptionsScreenshot", "&Screenshot\tF12"}};
+        {"mnuOptionsScreenshot", "&Screenshot\tF12"},
+        {"mnuOptionsControls", "&Controls\u2026"},
+        {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"}};
     QStringList optionsInOrder;
     for (QAction* entry : top.at(2)->menu()->actions()) {
       if (!entry->isSeparator()) optionsInOrder << entry->objectName();
@@ -90,7 +96,8 @@ class WindowTest : public QObject {
       QAction* entry = h.action(name);
       QCOMPARE(entry->text(), text);
       QVERIFY2(entry->shortcut().isEmpty(), name);
-      QCOMPARE(entry->isCheckable(), QByteArray(name) != "mnuOptionsScreenshot");
+      QCOMPARE(entry->isCheckable(), QByteArray(name) != "mnuOptionsScreenshot" &&
+                                         QByteArray(name) != "mnuOptionsControls");
       QCOMPARE(entry->isChecked(), QByteArray(name) == "mnuOptionsZoom1");
     }
   }
@@ -147,7 +154,7 @@ class WindowTest : public QObject {
     QCOMPARE(shown.origin, QPoint(0, 0));
     QCOMPARE(shown.scale, 1);
     QVERIFY(h.waited.empty());  // back to back, as fast as the host runs them
-    QVERIFY(!h.w().loop().realTime());
+    QVERIFY(!h.w().loop().paced());
     QVERIFY(!h.w().loop().paused());
     QVERIFY(!h.w().isFullScreen());
     QCOMPARE(h.machine().frameSkip, 3);
@@ -390,8 +397,9 @@ class WindowTest : public QObject {
   }
 
   // X11 sends a release before every repeated press; a held key stays at 1 throughout. Losing
-  // the focus clears nothing, and a release without a press leaves 0.
-  void heldKeysSurviveRepeatAndFocusLoss() {
+  // the focus lets every key go (its release goes to another window), and a release without a
+  // press leaves 0.
+  void heldKeysSurviveRepeatNotFocusLoss() {
     Harness h;
     h.w().show();
     QVERIFY(QTest::qWaitForWindowActive(&h.w()));
@@ -412,18 +420,25 @@ class WindowTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(keyState[17], 1);
 
-    picture.clearFocus();
-    h.w().hide();
+    h.postKey(&picture, QEvent::KeyPress, Qt::Key_A);  // a key of no control
     QCoreApplication::processEvents();
-    QCOMPARE(keyState[37], 1);
-    QCOMPARE(keyState[17], 1);
+    QCOMPARE(keyState[65], 1);
 
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(keyState, noKeys());
+
+    h.w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.w()));
     h.postKey(&picture, QEvent::KeyRelease, Qt::Key_Left);
     h.postKey(&picture, QEvent::KeyRelease, Qt::Key_Down);  // never pressed
     QCoreApplication::processEvents();
-    QCOMPARE(keyState[37], 0);
-    QCOMPARE(keyState[40], 0);
-    QCOMPARE(keyState[17], 1);
+    QCOMPARE(keyState, noKeys());
+    h.postKey(&picture, QEvent::KeyPress, Qt::Key_Left);  // pressed again, held again
+    QCoreApplication::processEvents();
+    QCOMPARE(keyState[37], 1);
   }
 
   // A code outside 0 to 255 has no entry: it must not land on another one.
@@ -435,13 +450,13 @@ class WindowTest : public QObject {
     keyState[255] = 1;
     const auto before = keyState;
     for (int code : {-1, -32768, 256, 257, 511, 32767, 65536 + 27}) {
-      h.w().Form_KeyDown(code, 0);
-      h.w().picScreen_KeyDown(code, 0);
+      h.w().Form_KeyDown(vorlix::HostKey{code}, 0);
+      h.w().picScreen_KeyDown(vorlix::HostKey{code}, 0);
       QCOMPARE(keyState, before);
     }
     for (int code : {-256, 256, 65536}) {
-      h.w().Form_KeyUp(code, 0);
-      h.w().picScreen_KeyUp(code, 0);
+      h.w().Form_KeyUp(vorlix::HostKey{code}, 0);
+      h.w().picScreen_KeyUp(vorlix::HostKey{code}, 0);
       QCOMPARE(keyState, before);
     }
     // Keys with no code at all change nothing either.

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <bitset>
 #include <climits>
 #include <random>
 
@@ -39,14 +40,27 @@ const std::vector<int> kKeys = {Qt::Key_Control,  Qt::Key_Left,
                                 Qt::Key_Delete,   Qt::Key_Backspace};
 
 // The window's key state as the events say it must be: a press holds its code, a release that
-// is not an auto-repeat lets it go, codes outside 0 to 255 change nothing.
+// is not an auto-repeat lets it go, codes outside 0 to 255 change nothing. A cabinet control's
+// code is held while any physical key of that code is (the default bindings).
 struct HeldKeys {
   std::array<std::uint8_t, 256> held{};
-  void press(int code) {
-    if (code >= 0 && code <= 255) held[static_cast<std::size_t>(code)] = 1;
-  }
-  void release(int code) {
-    if (code >= 0 && code <= 255) held[static_cast<std::size_t>(code)] = 0;
+  std::bitset<256> physical;
+  void press(const vorlix::HostKey& key) { set(key, true); }
+  void release(const vorlix::HostKey& key) { set(key, false); }
+  void press(int code) { set(vorlix::HostKey{code}, true); }  // a key no physical key names
+  void release(int code) { set(vorlix::HostKey{code}, false); }
+
+ private:
+  void set(const vorlix::HostKey& key, bool down) {
+    if (key.code >= 0 && key.code <= 255 && !vorlix::isCabinetCode(key.code)) {
+      held[static_cast<std::size_t>(key.code)] = down ? 1 : 0;
+    }
+    if (key.physical != 0 && key.physical < 256) physical[key.physical] = down;
+    for (const vorlix::ControlInfo& control : vorlix::kControls) held[control.code] = 0;
+    for (std::uint32_t p = 0; p < 256; ++p) {
+      const int code = vorlix::keyCodeFromScanCode(p);
+      if (physical[p] && vorlix::isCabinetCode(code)) held[static_cast<std::size_t>(code)] = 1;
+    }
   }
 };
 
@@ -195,7 +209,8 @@ class WindowAbuseTest : public QObject {
         const quint32 scanCode = random() % 3 == 0 ? random() % 300 : 0;
         const QEvent::Type type = press ? QEvent::KeyPress : QEvent::KeyRelease;
         const QKeyEvent event(type, key, modifiers, scanCode, 0, 0, QString(), autoRepeat);
-        const int code = vorlix::keyCodeOf(event);
+        const vorlix::HostKey hostKey = vorlix::hostKeyOf(event);
+        const int code = hostKey.code;
         // Escape would end the run (its cycles are tested below), and P and Pause would hold it
         // with no frame to run the script; the other keys of the Options menu (real time, full
         // screen, screenshots) take their effect among the rest.
@@ -205,9 +220,9 @@ class WindowAbuseTest : public QObject {
         QObject* target = random() % 2 == 0 ? static_cast<QObject*>(&h.w()) : &h.picture();
         h.postKey(target, type, key, autoRepeat, modifiers, scanCode);
         if (press) {
-          h.keys.press(code);
+          h.keys.press(hostKey);
         } else if (!autoRepeat) {
-          h.keys.release(code);
+          h.keys.release(hostKey);
         }
       }
       // Raw codes into the handlers, as a platform with other codes might send them.
@@ -217,7 +232,8 @@ class WindowAbuseTest : public QObject {
         QMetaObject::invokeMethod(
             &h.w(),
             [&h, code, press] {
-              press ? h.w().picScreen_KeyDown(code, 0) : h.w().Form_KeyUp(code, 1);
+              press ? h.w().picScreen_KeyDown(vorlix::HostKey{code}, 0)
+                    : h.w().Form_KeyUp(vorlix::HostKey{code}, 1);
             },
             Qt::QueuedConnection);
         press ? h.keys.press(code) : h.keys.release(code);

@@ -23,7 +23,7 @@ namespace {
 
 struct Options {
   std::int64_t frames = 6000;
-  int skip = 3;
+  int skip = vorlix::kFrameSkip.byDefault;
   std::vector<int> keys;
   std::string png;
   std::string folder = ".";
@@ -57,13 +57,19 @@ std::string parse(int argc, char** argv, Options& options) {
         options.png = value;
         continue;
       }
-      if (!parseNumber(value, n)) return std::string(arg) + ": not a number: " + std::string(value);
+      const bool number = parseNumber(value, n);
+      if (arg == "--skip") {
+        // The window's frame skip, with its range and its wording.
+        if (!number || n < vorlix::kFrameSkip.first || n > vorlix::kFrameSkip.last) {
+          return vorlix::kFrameSkip.refusal(value);
+        }
+        options.skip = static_cast<int>(n);
+        continue;
+      }
+      if (!number) return std::string(arg) + ": not a number: " + std::string(value);
       if (arg == "--frames") {
         if (n < 1) return "--frames must be at least 1";
         options.frames = n;
-      } else if (arg == "--skip") {
-        if (n < 1 || n > 3) return "--skip must be 1, 2 or 3";
-        options.skip = static_cast<int>(n);
       } else {
         if (n < 0 || n > 255) return "--key must be a key code from 0 to 255";
         options.keys.push_back(static_cast<int>(n));

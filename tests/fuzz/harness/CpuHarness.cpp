@@ -51,7 +51,7 @@ auto fields(const m6502::CpuState& c) {
 std::optional<std::string> runCpuInput(std::span<const std::uint8_t> data) {
   ByteReader in(data);
   // One array for the whole process, every byte of it rewritten below: a fresh one per input
-  // cost a quarter of the run in page faults.
+  // would spend much of the run in page faults.
   static const auto storage = std::make_unique<m6502::Memory>();
   auto bus = std::make_unique<CheckedBus>(*storage);
   auto cpu = std::make_unique<m6502::Cpu6502<CheckedBus>>(*bus);

@@ -234,7 +234,7 @@ std::optional<std::string> runMachineInput(std::span<const std::uint8_t> data) {
 
 std::optional<std::string> runMachine(const MachineInput& input) {
   // A new machine and a restarted surface for every run, in storage kept for the whole process:
-  // fresh allocations of their size cost a fifth of a fuzz run in page faults.
+  // fresh allocations of their size would spend much of a fuzz run in page faults.
   static std::optional<Machine> storage;
   static CheckingSurface checking;
   static FramePlane plane;

@@ -49,6 +49,28 @@ class ModalWatcher {
   QTimer timer;
 };
 
+// Calls act(dialog) once, on the first tick that finds a modal Dialog open. Unlike a wait inside
+// a handler, it works whether the dialog opens before or after the watcher starts.
+template <class Dialog>
+class OnceOpen {
+ public:
+  explicit OnceOpen(std::function<void(Dialog&)> onOpen) : act(std::move(onOpen)) {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+        timer.stop();
+        seen = true;
+        act(*dialog);
+      }
+    });
+    timer.start(5);
+  }
+  bool seen = false;
+
+ private:
+  std::function<void(Dialog&)> act;
+  QTimer timer;
+};
+
 // Records the region of every paint event that a widget receives.
 struct PaintSpy : QObject {
   explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }

@@ -1,149 +1,14 @@
-// m6502Instruct: the resolver addrMode6502 and the 70 instruction routines, and the dispatch of one
-// opcode to its routine as the opcode map says.
+// The 70 instruction routines: each runs its addressing mode, then does the bus traffic and sets
+// the flags.
 #pragma once
 
-#include "M6502AddrModes.h"
+#include <cstdint>
+
+#include "Cpu6502.h"
 
 namespace m6502 {
 
-// --- Resolver -----------------------------------------------------------------------------------
-
-template <Bus B>
-template <int Op>
-void Cpu6502<B>::addrMode6502() {
-  constexpr Mode M = kOpcodeMap[Op].mode;
-  // Laid out by hand: one mode a line.
-  // clang-format off
-  if constexpr (M == Mode::imm) immediate6502();
-  else if constexpr (M == Mode::zp) zp6502();
-  else if constexpr (M == Mode::zpx) zpx6502();
-  else if constexpr (M == Mode::zpy) zpy6502();
-  else if constexpr (M == Mode::abs) abs6502();
-  else if constexpr (M == Mode::absx) absx6502();
-  else if constexpr (M == Mode::absy) absy6502();
-  else if constexpr (M == Mode::rel) relative6502();
-  else if constexpr (M == Mode::ind) indirect6502();
-  else if constexpr (M == Mode::indabsx) indabsx6502();
-  else if constexpr (M == Mode::indx) indx6502();
-  else if constexpr (M == Mode::indy) indy6502(kOpcodeMap[Op].cycles == 5);
-  else if constexpr (M == Mode::indzp) indzp6502();
-  else implied6502();
-  // clang-format on
-}
-
-template <Bus B>
-void Cpu6502<B>::addrMode6502(std::uint8_t op) {
-  // Laid out by hand: one mode a line.
-  // clang-format off
-  switch (kOpcodeMap[op].mode) {
-    case Mode::implied: implied6502(); break;
-    case Mode::imm: immediate6502(); break;
-    case Mode::zp: zp6502(); break;
-    case Mode::zpx: zpx6502(); break;
-    case Mode::zpy: zpy6502(); break;
-    case Mode::abs: abs6502(); break;
-    case Mode::absx: absx6502(); break;
-    case Mode::absy: absy6502(); break;
-    case Mode::rel: relative6502(); break;
-    case Mode::ind: indirect6502(); break;
-    case Mode::indabsx: indabsx6502(); break;
-    case Mode::indx: indx6502(); break;
-    case Mode::indy: indy6502(); break;
-    case Mode::indzp: indzp6502(); break;
-  }
-  // clang-format on
-}
-
-// --- Dispatch: the routine and mode of the map's cell, chosen at compile time --------------------
-
-// The step's part after the fetch: pc past the opcode, then the base cycles, then the routine.
-// Done here, per opcode, so that pc moves by a constant in each case and the cycles are the map's
-// figure for the opcode as a constant (the same that init6502 puts in cycleTable). They are added
-// before the routine runs, so a bus access in the routine that clears the counter discards them.
-template <Bus B>
-template <int Op>
-void Cpu6502<B>::execute() {
-  constexpr OpcodeEntry e = kOpcodeMap[Op];
-  using enum Ins;
-  ++pc;
-  cycleCount += e.cycles;
-  // Laid out by hand: one routine a line.
-  // clang-format off
-  if constexpr (e.routine == adc) adc6502<Op>();
-  else if constexpr (e.routine == and_) and6502<Op>();
-  else if constexpr (e.routine == asl) asl6502<Op>();
-  else if constexpr (e.routine == asla) asla6502();
-  else if constexpr (e.routine == bcc) bcc6502();
-  else if constexpr (e.routine == bcs) bcs6502();
-  else if constexpr (e.routine == beq) beq6502();
-  else if constexpr (e.routine == bit) bit6502<Op>();
-  else if constexpr (e.routine == bmi) bmi6502();
-  else if constexpr (e.routine == bne) bne6502();
-  else if constexpr (e.routine == bpl) bpl6502();
-  else if constexpr (e.routine == bra) bra6502();
-  else if constexpr (e.routine == brk) brk6502();
-  else if constexpr (e.routine == bvc) bvc6502();
-  else if constexpr (e.routine == bvs) bvs6502();
-  else if constexpr (e.routine == clc) clc6502();
-  else if constexpr (e.routine == cld) cld6502();
-  else if constexpr (e.routine == cli) cli6502();
-  else if constexpr (e.routine == clv) clv6502();
-  else if constexpr (e.routine == cmp) cmp6502<Op>();
-  else if constexpr (e.routine == cpx) cpx6502<Op>();
-  else if constexpr (e.routine == cpy) cpy6502<Op>();
-  else if constexpr (e.routine == dea) dea6502();
-  else if constexpr (e.routine == dec) dec6502<Op>();
-  else if constexpr (e.routine == dex) dex6502();
-  else if constexpr (e.routine == dey) dey6502();
-  else if constexpr (e.routine == eor) eor6502<Op>();
-  else if constexpr (e.routine == ina) ina6502();
-  else if constexpr (e.routine == inc) inc6502<Op>();
-  else if constexpr (e.routine == inx) inx6502();
-  else if constexpr (e.routine == iny) iny6502();
-  else if constexpr (e.routine == jmp) jmp6502<Op>();
-  else if constexpr (e.routine == jsr) jsr6502();
-  else if constexpr (e.routine == lda) lda6502<Op>();
-  else if constexpr (e.routine == ldx) ldx6502<Op>();
-  else if constexpr (e.routine == ldy) ldy6502<Op>();
-  else if constexpr (e.routine == lsr) lsr6502<Op>();
-  else if constexpr (e.routine == lsra) lsra6502();
-  else if constexpr (e.routine == nop) nop6502();
-  else if constexpr (e.routine == ora) ora6502<Op>();
-  else if constexpr (e.routine == pha) pha6502();
-  else if constexpr (e.routine == php) php6502();
-  else if constexpr (e.routine == phx) phx6502();
-  else if constexpr (e.routine == phy) phy6502();
-  else if constexpr (e.routine == pla) pla6502();
-  else if constexpr (e.routine == plp) plp6502();
-  else if constexpr (e.routine == plx) plx6502();
-  else if constexpr (e.routine == ply) ply6502();
-  else if constexpr (e.routine == rol) rol6502<Op>();
-  else if constexpr (e.routine == rola) rola6502();
-  else if constexpr (e.routine == ror) ror6502<Op>();
-  else if constexpr (e.routine == rora) rora6502();
-  else if constexpr (e.routine == rti) rti6502();
-  else if constexpr (e.routine == rts) rts6502();
-  else if constexpr (e.routine == sbc) sbc6502<Op>();
-  else if constexpr (e.routine == sec) sec6502();
-  else if constexpr (e.routine == sed) sed6502();
-  else if constexpr (e.routine == sei) sei6502();
-  else if constexpr (e.routine == sta) sta6502<Op>();
-  else if constexpr (e.routine == stx) stx6502<Op>();
-  else if constexpr (e.routine == sty) sty6502<Op>();
-  else if constexpr (e.routine == stz) stz6502<Op>();
-  else if constexpr (e.routine == tax) tax6502();
-  else if constexpr (e.routine == tay) tay6502();
-  else if constexpr (e.routine == trb) trb6502<Op>();
-  else if constexpr (e.routine == tsb) tsb6502<Op>();
-  else if constexpr (e.routine == tsx) tsx6502();
-  else if constexpr (e.routine == txa) txa6502();
-  else if constexpr (e.routine == txs) txs6502();
-  else if constexpr (e.routine == tya) tya6502();
-  else static_assert(e.routine == tya, "opcode map names a routine without a dispatch");
-  // clang-format on
-}
-
-// --- Arithmetic ---------------------------------------------------------------------------------
+// --- Arithmetic ----------------------------------------------------------------------------------
 
 // V, C and the binary result of a + operand + C; shared by ADC and SBC (SBC adds the complement).
 template <Bus B>
@@ -201,7 +66,7 @@ void Cpu6502<B>::sbc6502() {
   setZN(a);
 }
 
-// --- Logic, bit tests, compares -----------------------------------------------------------------
+// --- Logic, bit tests, compares ------------------------------------------------------------------
 
 template <Bus B>
 template <int Op>
@@ -267,7 +132,7 @@ void Cpu6502<B>::cpy6502() {
   compare(y);
 }
 
-// --- Memory read-modify-write -------------------------------------------------------------------
+// --- Memory read-modify-write --------------------------------------------------------------------
 
 template <Bus B>
 template <int Op>
@@ -361,7 +226,7 @@ void Cpu6502<B>::dec6502() {
   setZN(value);
 }
 
-// --- Register shifts, increments and decrements -------------------------------------------------
+// --- Register shifts, increments and decrements --------------------------------------------------
 
 template <Bus B>
 void Cpu6502<B>::asla6502() {
@@ -418,7 +283,7 @@ void Cpu6502<B>::dey6502() {
   setZN(--y);
 }
 
-// --- Loads and stores ---------------------------------------------------------------------------
+// --- Loads and stores ----------------------------------------------------------------------------
 
 template <Bus B>
 template <int Op>
@@ -472,7 +337,7 @@ void Cpu6502<B>::stz6502() {
   write6502(ea, 0);
 }
 
-// --- Transfers ----------------------------------------------------------------------------------
+// --- Transfers -----------------------------------------------------------------------------------
 
 template <Bus B>
 void Cpu6502<B>::tax6502() {
@@ -499,7 +364,7 @@ void Cpu6502<B>::txs6502() {
   sp = x;
 }
 
-// --- Stack --------------------------------------------------------------------------------------
+// --- Stack ---------------------------------------------------------------------------------------
 
 // PHA and PHP store straight into the array, PHX and PHY through the bus; on the stack page the
 // two are the same.
@@ -536,7 +401,7 @@ void Cpu6502<B>::ply6502() {
   setZN(y = pull());
 }
 
-// --- Flags --------------------------------------------------------------------------------------
+// --- Flags ---------------------------------------------------------------------------------------
 
 template <Bus B>
 void Cpu6502<B>::clc6502() {
@@ -567,7 +432,7 @@ void Cpu6502<B>::sei6502() {
   p |= flag::I;
 }
 
-// --- Branches, jumps, subroutines, interrupts ---------------------------------------------------
+// --- Branches, jumps, subroutines, interrupts ----------------------------------------------------
 
 // A taken branch costs one cycle more, whatever page its target is on.
 template <Bus B>
@@ -662,7 +527,7 @@ void Cpu6502<B>::brk6502() {
   pushBus(static_cast<std::uint8_t>(pc));
   pushBus(p);              // B not forced in the pushed byte
   p |= flag::B | flag::I;  // D is left as it was
-  pc = word(0x7FFE);
+  pc = word(kInterruptVector);
 }
 
 }  // namespace m6502

@@ -1,6 +1,7 @@
-// M6502AddrModes: the processor object with its bus access, reset and interrupt entry, the
-// instruction step with its dispatch, the cycle table and the 14 addressing-mode routines.
-// The instruction routines and the resolver are defined in m6502Instruct.h; include m6502.h.
+// The processor object Cpu6502<Bus>: its bus primitives, reset and interrupt entry, start-up, the
+// instruction step with its dispatch through the opcode map, and the batch that runs a frame's
+// steps. The addressing modes and the resolver are defined in AddressingModes.h, the instruction
+// routines in Instructions.h: clients include m6502.h, which brings them all.
 #pragma once
 
 #include <algorithm>
@@ -23,7 +24,7 @@ class Cpu6502 : public CpuState {
   B& bus;  // the board (or a test bus) behind read6502/write6502
   std::array<std::int16_t, 257> cycleTable{};  // base cycles per opcode; entry 256 stays 0
 
-  // --- Bus primitives, reset, interrupt, start-up and step (this file) --------------------------
+  // --- Bus primitives, reset, interrupt, start-up, step and batch (this file) --------------------
   std::uint8_t read6502(std::int32_t address) { return bus.boardRead(address, *this); }
   void write6502(std::int32_t address, std::uint8_t byte) { bus.write6502(address, byte, *this); }
   void reset6502();
@@ -33,7 +34,7 @@ class Cpu6502 : public CpuState {
   void step6502();
   void run6502(int steps);  // step6502 `steps` times, with the registers held in host registers
 
-  // --- Addressing-mode routines (this file) -----------------------------------------------------
+  // --- Addressing-mode routines (AddressingModes.h) ----------------------------------------------
   void implied6502() {}
   void immediate6502();
   void zp6502();
@@ -46,18 +47,28 @@ class Cpu6502 : public CpuState {
   void indirect6502();
   void indabsx6502();
   void indx6502();
-  void indy6502();                // page rule from the cycleTable entry of opcode
-  void indy6502(bool pageCycle);  // page rule known to the caller (the opcode's own figure)
+  // The page rule known to the caller: the dispatch passes the opcode's own figure.
+  void indy6502(bool pageCycle);
+  // The page rule from the cycleTable entry of opcode. Reached only through the run-time
+  // resolver, so from tests only; Resolver.RunTimeFormMatchesTheDispatchedOne holds it equal to
+  // the form above.
+  void indy6502();
   void indzp6502();
 
-  // --- Resolver and instruction routines (m6502Instruct.h) -------------------------------------
-  // The resolver runs the mode routine of an opcode. Instruction routines are instantiated per
-  // opcode by the dispatch, so each knows its mode and cycles without a run-time lookup.
+  // --- Resolver (AddressingModes.h) --------------------------------------------------------------
+  // Runs the mode routine of an opcode. The dispatch instantiates it per opcode, so that the mode
+  // is chosen at compile time.
+  template <int Op>
+  void addrMode6502();
+  // The same chosen at run time, for tests only: the product runs addrMode6502<Op>. The test
+  // Resolver.RunTimeFormMatchesTheDispatchedOne holds the two equal for every opcode.
+  void addrMode6502(std::uint8_t op);
+
+  // --- Instruction routines (Instructions.h) -----------------------------------------------------
+  // Instantiated per opcode by the dispatch, so that each knows its mode and cycles without a
+  // run-time lookup.
   // Laid out by hand: one routine a line, in the order of the opcode map's names.
   // clang-format off
-  void addrMode6502(std::uint8_t op);
-  template <int Op> void addrMode6502();
-
   template <int Op> void adc6502();
   template <int Op> void and6502();
   template <int Op> void asl6502();
@@ -172,7 +183,7 @@ class Cpu6502 : public CpuState {
   void execute();
   void dispatch(std::uint8_t op);  // runs execute<op>: the routine, mode and cycles of the map
 
-  // --- Batches (run6502) ---
+  // --- Batches (run6502) -------------------------------------------------------------------------
   void wrapPc();
   void checkInterrupt();
   void runSteps(int steps);
@@ -190,12 +201,12 @@ inline constexpr int kMaxStretch = kInterruptThreshold / kMaxStepCycles;
 inline constexpr std::uint32_t kStretchPcLimit = kMemorySize - 3 * kMaxStretch;
 static_assert(kStretchPcLimit > 0x10000, "a jump's target must be a valid stretch start");
 
-// --- Reset, interrupt, start-up -----------------------------------------------------------------
+// --- Reset, interrupt, start-up ------------------------------------------------------------------
 
 template <Bus B>
 void Cpu6502<B>::reset6502() {
   a = x = y = 0;
-  pc = word(0x7FFC);
+  pc = word(kResetVector);
   p = 0x34;   // I, B and bit 5 set; D clear
   sp = 0xFF;  // this board starts its stack at 0xFF, not 0xFD
 }
@@ -207,7 +218,7 @@ void Cpu6502<B>::irq6502() {
   pushBus(static_cast<std::uint8_t>(pc));
   pushBus(p);
   p |= flag::I;  // D is left as it was
-  pc = word(0x7FFE);
+  pc = word(kInterruptVector);
 }
 
 template <Bus B>
@@ -222,7 +233,7 @@ void Cpu6502<B>::init6502(std::uint64_t seed) {
   for (std::size_t op = 0; op < 256; ++op) cycleTable[op] = kOpcodeMap[op].cycles;
 }
 
-// --- The instruction step -----------------------------------------------------------------------
+// --- The instruction step ------------------------------------------------------------------------
 
 // Not inlined, also not into run6502's batch, whose last step it runs.
 template <Bus B>
@@ -276,12 +287,103 @@ void Cpu6502<B>::dispatch(std::uint8_t op) {
   // clang-format on
 }
 
+// --- Dispatch: the routine and mode of the map's cell, chosen at compile time --------------------
+
+// The step's part after the fetch: pc past the opcode, then the base cycles, then the routine.
+// Done here, per opcode, so that pc moves by a constant in each case and the cycles are the map's
+// figure for the opcode as a constant (the same that init6502 puts in cycleTable). They are added
+// before the routine runs, so a bus access in the routine that clears the counter discards them.
+template <Bus B>
+template <int Op>
+void Cpu6502<B>::execute() {
+  constexpr OpcodeEntry e = kOpcodeMap[Op];
+  using enum Ins;
+  ++pc;
+  cycleCount += e.cycles;
+  // Laid out by hand: one routine a line.
+  // clang-format off
+  if constexpr (e.routine == adc) adc6502<Op>();
+  else if constexpr (e.routine == and_) and6502<Op>();
+  else if constexpr (e.routine == asl) asl6502<Op>();
+  else if constexpr (e.routine == asla) asla6502();
+  else if constexpr (e.routine == bcc) bcc6502();
+  else if constexpr (e.routine == bcs) bcs6502();
+  else if constexpr (e.routine == beq) beq6502();
+  else if constexpr (e.routine == bit) bit6502<Op>();
+  else if constexpr (e.routine == bmi) bmi6502();
+  else if constexpr (e.routine == bne) bne6502();
+  else if constexpr (e.routine == bpl) bpl6502();
+  else if constexpr (e.routine == bra) bra6502();
+  else if constexpr (e.routine == brk) brk6502();
+  else if constexpr (e.routine == bvc) bvc6502();
+  else if constexpr (e.routine == bvs) bvs6502();
+  else if constexpr (e.routine == clc) clc6502();
+  else if constexpr (e.routine == cld) cld6502();
+  else if constexpr (e.routine == cli) cli6502();
+  else if constexpr (e.routine == clv) clv6502();
+  else if constexpr (e.routine == cmp) cmp6502<Op>();
+  else if constexpr (e.routine == cpx) cpx6502<Op>();
+  else if constexpr (e.routine == cpy) cpy6502<Op>();
+  else if constexpr (e.routine == dea) dea6502();
+  else if constexpr (e.routine == dec) dec6502<Op>();
+  else if constexpr (e.routine == dex) dex6502();
+  else if constexpr (e.routine == dey) dey6502();
+  else if constexpr (e.routine == eor) eor6502<Op>();
+  else if constexpr (e.routine == ina) ina6502();
+  else if constexpr (e.routine == inc) inc6502<Op>();
+  else if constexpr (e.routine == inx) inx6502();
+  else if constexpr (e.routine == iny) iny6502();
+  else if constexpr (e.routine == jmp) jmp6502<Op>();
+  else if constexpr (e.routine == jsr) jsr6502();
+  else if constexpr (e.routine == lda) lda6502<Op>();
+  else if constexpr (e.routine == ldx) ldx6502<Op>();
+  else if constexpr (e.routine == ldy) ldy6502<Op>();
+  else if constexpr (e.routine == lsr) lsr6502<Op>();
+  else if constexpr (e.routine == lsra) lsra6502();
+  else if constexpr (e.routine == nop) nop6502();
+  else if constexpr (e.routine == ora) ora6502<Op>();
+  else if constexpr (e.routine == pha) pha6502();
+  else if constexpr (e.routine == php) php6502();
+  else if constexpr (e.routine == phx) phx6502();
+  else if constexpr (e.routine == phy) phy6502();
+  else if constexpr (e.routine == pla) pla6502();
+  else if constexpr (e.routine == plp) plp6502();
+  else if constexpr (e.routine == plx) plx6502();
+  else if constexpr (e.routine == ply) ply6502();
+  else if constexpr (e.routine == rol) rol6502<Op>();
+  else if constexpr (e.routine == rola) rola6502();
+  else if constexpr (e.routine == ror) ror6502<Op>();
+  else if constexpr (e.routine == rora) rora6502();
+  else if constexpr (e.routine == rti) rti6502();
+  else if constexpr (e.routine == rts) rts6502();
+  else if constexpr (e.routine == sbc) sbc6502<Op>();
+  else if constexpr (e.routine == sec) sec6502();
+  else if constexpr (e.routine == sed) sed6502();
+  else if constexpr (e.routine == sei) sei6502();
+  else if constexpr (e.routine == sta) sta6502<Op>();
+  else if constexpr (e.routine == stx) stx6502<Op>();
+  else if constexpr (e.routine == sty) sty6502<Op>();
+  else if constexpr (e.routine == stz) stz6502<Op>();
+  else if constexpr (e.routine == tax) tax6502();
+  else if constexpr (e.routine == tay) tay6502();
+  else if constexpr (e.routine == trb) trb6502<Op>();
+  else if constexpr (e.routine == tsb) tsb6502<Op>();
+  else if constexpr (e.routine == tsx) tsx6502();
+  else if constexpr (e.routine == txa) txa6502();
+  else if constexpr (e.routine == txs) txs6502();
+  else if constexpr (e.routine == tya) tya6502();
+  else static_assert(e.routine == tya, "opcode map names a routine without a dispatch");
+  // clang-format on
+}
+
+// --- Batches -------------------------------------------------------------------------------------
+
 // The registers are char-sized, so every store into them or into memory may alias every other
 // field, and the compiler would write each one back to this object and reload it around every
 // access. A working copy that lives only here keeps them in host registers across the whole
 // batch; the board's handlers see that copy, through the state they are passed, while it runs.
-// flatten inlines the dispatch, its routines and modes and the bus handlers into the batch's loop;
-// without it the loop costs about twice the host instructions (bench/cpu/README.md).
+// flatten inlines the dispatch, its routines and modes and the bus's inline handlers into the
+// batch's loop, so that a step pays for no call.
 // Inside the batch nothing reads opcode (each routine knows its own), so the copy does not keep
 // it; the last step runs as step6502 on this object, which leaves opcode as a single step does.
 template <Bus B>
@@ -331,94 +433,6 @@ void Cpu6502<B>::checkBranchTarget() {
     stepsLeft += stretch - 1;
     stretch = 1;
   }
-}
-
-// --- Addressing modes: form ea and move pc; the instruction routine does the bus traffic --------
-
-template <Bus B>
-void Cpu6502<B>::immediate6502() {
-  ea = pc++;
-}
-
-template <Bus B>
-void Cpu6502<B>::zp6502() {
-  ea = mem(pc++);
-}
-
-template <Bus B>
-void Cpu6502<B>::zpx6502() {
-  ea = (read6502(pc++) + x) & 0xFF;  // this mode fetches its operand through the bus
-}
-
-template <Bus B>
-void Cpu6502<B>::zpy6502() {
-  ea = (mem(pc++) + y) & 0xFF;
-}
-
-template <Bus B>
-void Cpu6502<B>::abs6502() {
-  ea = word(pc);
-  pc += 2;
-}
-
-template <Bus B>
-void Cpu6502<B>::absx6502() {
-  ea = word(pc) + x;  // not wrapped at 0xFFFF, and no page-crossing cycle
-  pc += 2;
-}
-
-template <Bus B>
-void Cpu6502<B>::absy6502() {
-  ea = word(pc) + y;
-  pc += 2;
-}
-
-template <Bus B>
-void Cpu6502<B>::relative6502() {
-  ea = static_cast<std::int8_t>(mem(pc++));  // 0x80 and up stand for the byte - 256
-}
-
-template <Bus B>
-void Cpu6502<B>::indirect6502() {
-  pointer = word(pc);
-  pc += 2;
-  // No page wrap within the pointer; only 0xFFFF + 1 wraps to 0x0000.
-  ea = mem(pointer) | (mem(static_cast<std::uint16_t>(pointer + 1)) << 8);
-}
-
-template <Bus B>
-void Cpu6502<B>::indabsx6502() {
-  pointer = static_cast<std::uint16_t>(word(pc) + x);
-  ea = mem(pointer) | (mem(static_cast<std::uint16_t>(pointer + 1)) << 8);
-  // pc is left on the operand: JMP overwrites it at once.
-}
-
-template <Bus B>
-void Cpu6502<B>::indx6502() {
-  value = static_cast<std::uint8_t>(mem(pc++) + x);
-  ea = mem(value) | (mem(value + 1) << 8);  // high byte of pointer 0xFF comes from 0x0100
-}
-
-template <Bus B>
-void Cpu6502<B>::indy6502() {
-  indy6502(cycleTable[opcode] == 5);
-}
-
-template <Bus B>
-void Cpu6502<B>::indy6502(bool pageCycle) {
-  value = read6502(pc++);
-  // Low pointer byte first: bus reads may have side effects, so their order is fixed.
-  const std::int32_t lo = read6502(value);
-  const std::int32_t base = lo | (read6502(value + 1) << 8);
-  // Only the seven (zp),Y reads (cycle entry 5) pay for a page crossing; STA (zp),Y does not.
-  if (pageCycle && (base >> 8) != ((base + y) >> 8)) ++cycleCount;
-  ea = base + y;  // not wrapped at 0xFFFF
-}
-
-template <Bus B>
-void Cpu6502<B>::indzp6502() {
-  value = mem(pc++);
-  ea = mem(value) | (read6502(value + 1) << 8);  // low byte straight, high byte through the bus
 }
 
 }  // namespace m6502

@@ -1,0 +1,65 @@
+// The player's choices: each one's name, range and default, declared once here. The window starts
+// with them and its menus change them; the command line, the headless runner and whatever saves
+// them read their ranges from here, and forEachChoice walks them all. Left at their defaults they
+// give the machine and the window exactly as they always start.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorlix {
+
+// A choice that is on or off.
+struct Switch {
+  std::string_view key;    // its command-line option without "--", and its name when saved
+  std::string_view words;  // how messages name it
+  bool byDefault;
+};
+
+// A whole number from first to last.
+struct Range {
+  std::string_view key;
+  std::string_view words;
+  int first;
+  int last;
+  int byDefault;
+
+  constexpr bool holds(int value) const { return value >= first && value <= last; }
+  // The values for a message: "1, 2 or 3" (Options.cpp).
+  std::string valuesText() const;
+  // "the frame skip must be 1, 2 or 3, not 'x'." (Options.cpp)
+  std::string refusal(std::string_view given) const;
+};
+
+inline constexpr Switch kRealTime{"real-time", "real time", false};
+inline constexpr Range kZoom{"zoom", "zoom", 1, 4, 1};
+inline constexpr Switch kFullScreen{"full-screen", "full screen", false};
+inline constexpr Range kFrameSkip{"frame-skip", "frame skip", 1, 3, 3};
+inline constexpr Switch kPauseOnFocusLoss{"pause-on-focus-loss", "pause on focus loss", false};
+
+static_assert(kZoom.holds(kZoom.byDefault) && kFrameSkip.holds(kFrameSkip.byDefault));
+
+// The choices' values, each starting at its default.
+struct Options {
+  bool realTime = kRealTime.byDefault;  // frames at 60 a second instead of back to back
+  int zoom = kZoom.byDefault;           // the window's picture this many times as large
+  bool fullScreen = kFullScreen.byDefault;
+  int frameSkip = kFrameSkip.byDefault;  // render every frameSkip-th frame
+  // No frame while another window has the focus; the focus coming back ends that pause.
+  bool pauseOnFocusLoss = kPauseOnFocusLoss.byDefault;
+
+  bool operator==(const Options&) const = default;
+};
+
+// Calls visit(choice, value) for each choice in the order of the Options menu, value being a
+// reference to its member of options (const for a const options).
+template <class GivenOptions, class Visit>
+constexpr void forEachChoice(GivenOptions& options, Visit&& visit) {
+  visit(kRealTime, options.realTime);
+  visit(kZoom, options.zoom);
+  visit(kFullScreen, options.fullScreen);
+  visit(kFrameSkip, options.frameSkip);
+  visit(kPauseOnFocusLoss, options.pauseOnFocusLoss);
+}
+
+}  // namespace vorlix

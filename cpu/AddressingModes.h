@@ -1,0 +1,148 @@
+// The addressing modes: the 14 mode routines, which form ea and move pc, and the resolver
+// addrMode6502, which runs the mode routine that the opcode map names for an opcode.
+#pragma once
+
+#include <cstdint>
+
+#include "Cpu6502.h"
+#include "OpcodeMap.h"
+
+namespace m6502 {
+
+// --- Resolver ------------------------------------------------------------------------------------
+
+template <Bus B>
+template <int Op>
+void Cpu6502<B>::addrMode6502() {
+  constexpr Mode M = kOpcodeMap[Op].mode;
+  // Laid out by hand: one mode a line.
+  // clang-format off
+  if constexpr (M == Mode::imm) immediate6502();
+  else if constexpr (M == Mode::zp) zp6502();
+  else if constexpr (M == Mode::zpx) zpx6502();
+  else if constexpr (M == Mode::zpy) zpy6502();
+  else if constexpr (M == Mode::abs) abs6502();
+  else if constexpr (M == Mode::absx) absx6502();
+  else if constexpr (M == Mode::absy) absy6502();
+  else if constexpr (M == Mode::rel) relative6502();
+  else if constexpr (M == Mode::ind) indirect6502();
+  else if constexpr (M == Mode::indabsx) indabsx6502();
+  else if constexpr (M == Mode::indx) indx6502();
+  else if constexpr (M == Mode::indy) indy6502(kOpcodeMap[Op].cycles == 5);
+  else if constexpr (M == Mode::indzp) indzp6502();
+  else implied6502();
+  // clang-format on
+}
+
+template <Bus B>
+void Cpu6502<B>::addrMode6502(std::uint8_t op) {
+  // Laid out by hand: one mode a line.
+  // clang-format off
+  switch (kOpcodeMap[op].mode) {
+    case Mode::implied: implied6502(); break;
+    case Mode::imm: immediate6502(); break;
+    case Mode::zp: zp6502(); break;
+    case Mode::zpx: zpx6502(); break;
+    case Mode::zpy: zpy6502(); break;
+    case Mode::abs: abs6502(); break;
+    case Mode::absx: absx6502(); break;
+    case Mode::absy: absy6502(); break;
+    case Mode::rel: relative6502(); break;
+    case Mode::ind: indirect6502(); break;
+    case Mode::indabsx: indabsx6502(); break;
+    case Mode::indx: indx6502(); break;
+    case Mode::indy: indy6502(); break;
+    case Mode::indzp: indzp6502(); break;
+  }
+  // clang-format on
+}
+
+// --- Addressing modes: form ea and move pc; the instruction routine does the bus traffic ---------
+
+template <Bus B>
+void Cpu6502<B>::immediate6502() {
+  ea = pc++;
+}
+
+template <Bus B>
+void Cpu6502<B>::zp6502() {
+  ea = mem(pc++);
+}
+
+template <Bus B>
+void Cpu6502<B>::zpx6502() {
+  ea = (read6502(pc++) + x) & 0xFF;  // this mode fetches its operand through the bus
+}
+
+template <Bus B>
+void Cpu6502<B>::zpy6502() {
+  ea = (mem(pc++) + y) & 0xFF;
+}
+
+template <Bus B>
+void Cpu6502<B>::abs6502() {
+  ea = word(pc);
+  pc += 2;
+}
+
+template <Bus B>
+void Cpu6502<B>::absx6502() {
+  ea = word(pc) + x;  // not wrapped at 0xFFFF, and no page-crossing cycle
+  pc += 2;
+}
+
+template <Bus B>
+void Cpu6502<B>::absy6502() {
+  ea = word(pc) + y;
+  pc += 2;
+}
+
+template <Bus B>
+void Cpu6502<B>::relative6502() {
+  ea = static_cast<std::int8_t>(mem(pc++));  // 0x80 and up stand for the byte - 256
+}
+
+template <Bus B>
+void Cpu6502<B>::indirect6502() {
+  pointer = word(pc);
+  pc += 2;
+  // No page wrap within the pointer; only 0xFFFF + 1 wraps to 0x0000.
+  ea = mem(pointer) | (mem(static_cast<std::uint16_t>(pointer + 1)) << 8);
+}
+
+template <Bus B>
+void Cpu6502<B>::indabsx6502() {
+  pointer = static_cast<std::uint16_t>(word(pc) + x);
+  ea = mem(pointer) | (mem(static_cast<std::uint16_t>(pointer + 1)) << 8);
+  // pc is left on the operand: JMP overwrites it at once.
+}
+
+template <Bus B>
+void Cpu6502<B>::indx6502() {
+  value = static_cast<std::uint8_t>(mem(pc++) + x);
+  ea = mem(value) | (mem(value + 1) << 8);  // high byte of pointer 0xFF comes from 0x0100
+}
+
+template <Bus B>
+void Cpu6502<B>::indy6502() {
+  indy6502(cycleTable[opcode] == 5);
+}
+
+template <Bus B>
+void Cpu6502<B>::indy6502(bool pageCycle) {
+  value = read6502(pc++);
+  // Low pointer byte first: bus reads may have side effects, so their order is fixed.
+  const std::int32_t lo = read6502(value);
+  const std::int32_t base = lo | (read6502(value + 1) << 8);
+  // Only the seven (zp),Y reads (cycle entry 5) pay for a page crossing; STA (zp),Y does not.
+  if (pageCycle && (base >> 8) != ((base + y) >> 8)) ++cycleCount;
+  ea = base + y;  // not wrapped at 0xFFFF
+}
+
+template <Bus B>
+void Cpu6502<B>::indzp6502() {
+  value = mem(pc++);
+  ea = mem(value) | (read6502(value + 1) << 8);  // low byte straight, high byte through the bus
+}
+
+}  // namespace m6502
