@@ -110,7 +110,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  vorlix::chooseImageTransfer();  // as the program does
+  vorlix::prepareWindowSystem();  // as the program does
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   const std::filesystem::path folder = std::filesystem::absolute(

@@ -32,8 +32,8 @@
 
 namespace {
 
-// Before QTEST_MAIN starts the application: the pictures travel to the server as in the program.
-[[maybe_unused]] const bool kImageTransferChosen = (vorlix::chooseImageTransfer(), true);
+// Before QTEST_MAIN starts the application: the window system set up as the program sets it up.
+[[maybe_unused]] const bool kWindowSystemPrepared = (vorlix::prepareWindowSystem(), true);
 
 constexpr double kWarmUpSeconds = 5.0;  // emulation before anything is counted
 constexpr double kCountSeconds = 4.0;   // caption changes are counted over this long

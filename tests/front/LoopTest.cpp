@@ -18,8 +18,8 @@ QString caption(const char* rate) {
   return QStringLiteral("Vor\u00B7lix - %1 FPS").arg(rate);
 }
 const QString kProduct = QStringLiteral("Vor\u00B7lix");
-// Before QTEST_MAIN starts the application: on an X server the pictures travel as in the program.
-[[maybe_unused]] const bool kImageTransferChosen = (vorlix::chooseImageTransfer(), true);
+// Before QTEST_MAIN starts the application: the window system set up as the program sets it up.
+[[maybe_unused]] const bool kWindowSystemPrepared = (vorlix::prepareWindowSystem(), true);
 
 }  // namespace
 
