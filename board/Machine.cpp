@@ -1,5 +1,9 @@
 // The headless machine: start-up (a folder's files read into images, and images loaded), and the
 // timed part of a frame.
+#include <algorithm>
+#include <chrono>
+
+#include "Hash.h"
 #include "vorlix.h"
 
 namespace vorlix {
@@ -62,11 +66,38 @@ StartupReport Machine::loadImages(const RomImages& images, const ReadFaults& rea
 }
 
 void Machine::finishStartup() {
+  Fnv1a64 hash;
+  for (const RomFile& file : kRomFiles) {
+    const auto start = static_cast<std::size_t>(file.start);
+    const auto size = static_cast<std::size_t>(file.size());
+    hash.add(file.target == RomTarget::memory ? std::span(board.memory).subspan(start, size)
+                                              : std::span(board.gfxRom).subspan(start, size));
+  }
+  romHash = hash.value();
+  std::copy_n(board.memory.begin() + kProgramRom, programRom.size(), programRom.begin());
   board.decodeTiles();
-  cpu.init6502();
+  // The clock's reading, as the processor's own start-up takes it, kept so that it can be told.
+  startSeed =
+      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  cpu.init6502(startSeed);
   board.storeInitialPorts();
   board.setPalette();
   started = true;
+}
+
+void Machine::powerOn(std::uint64_t seed, PictureSurface& surface) {
+  if (!started) return;
+  board.memory.fill(0);
+  std::copy(programRom.begin(), programRom.end(), board.memory.begin() + kProgramRom);
+  releaseKeys();
+  static_cast<m6502::CpuState&>(cpu) = m6502::CpuState{};
+  startSeed = seed;
+  cpu.init6502(seed);
+  board.storeInitialPorts();
+  board.clearFrameBuffer();
+  surface.clearToBlack();
+  frameCount = 0;
+  cpu.reset6502();
 }
 
 void Machine::runFrame(PictureSurface& surface) {

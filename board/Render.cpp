@@ -89,7 +89,20 @@ void Board::clearFrameBuffer() {
   for (FramePlane& plane : frameBuffer) {
     for (auto& column : plane) column.fill(0);
   }
+  // Nothing rendered, as on a new board: a saved state of a cleared board is the same whatever
+  // was rendered before.
+  renderedVideo.fill(0);
   screenCurrent = false;
+}
+
+void Board::redrawSurface(PictureSurface& surface) const {
+  const FramePlane& shown = frameBuffer[1];
+  for (int x = 0; x < kScreenWidth; ++x) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      surface.plot(x, y, palette[shown[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)]]);
+    }
+  }
+  surface.refresh();
 }
 
 // Equivalent to drawTile for every cell in playfield order, one 8-pixel column at a time, from

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "BoardMap.h"  // the board's addresses, video memory shape and cabinet keys
-#include "Options.h"   // the player's choices, frame skip among them
+#include "BoardMap.h"   // the board's addresses, video memory shape and cabinet keys
+#include "Generator.h"  // the board's pseudo-random generator
+#include "Options.h"    // the player's choices, frame skip among them
 #include "m6502.h"
 
 namespace vorlix {
@@ -173,10 +173,14 @@ class Board {
   void drawSprite(std::int16_t c, std::int16_t p, std::int16_t q);
   // Rebuilds the renderer's copy of the tiles: call it after changing tilePixels.
   void tilesChanged();
-  void clearFrameBuffer();  // all three planes 0, as a cleared picture shows
+  void clearFrameBuffer();  // all three planes 0, as a cleared picture shows; nothing rendered
+  // Plots all of plane 1 and refreshes: the surface shows what plane 1 holds again, after a state
+  // was loaded into the board or the surface was replaced.
+  void redrawSurface(PictureSurface& surface) const;
 
  private:
-  std::mt19937_64 generator;
+  friend struct MachineStateAccess;  // saved states read and restore the private fields
+  MersenneTwister64 generator;
   RandomSource randomSource = nullptr;
   void* randomContext = nullptr;
 
@@ -240,8 +244,23 @@ class Machine {
   void setKey(int code, bool down);
   void releaseKeys() { board.keyState.fill(0); }  // every entry 0, as at start
 
+  // --- Power-on, for runs that must repeat exactly (saved states and movies) ---------------------
+  // The generator's seed of the last start-up (from the clock) or powerOn.
+  std::uint64_t seed() const { return startSeed; }
+  // A hash of the six ROM images of the last start-up, in loading order (FNV-1a, 64 bits); 0
+  // before one.
+  std::uint64_t romSetHash() const { return romHash; }
+  // Back to where start-up and reset6502 leave a new machine, with the generator seeded by seed:
+  // memory as loaded, registers, frame counter, keyState and frameBuffer as a new machine has
+  // them, the surface cleared. frameSkip is kept. Does nothing while the machine is not ready.
+  void powerOn(std::uint64_t seed, PictureSurface& surface);
+
  private:
+  friend struct MachineStateAccess;
   bool started = false;
+  std::uint64_t startSeed = 0;
+  std::uint64_t romHash = 0;
+  std::array<std::uint8_t, kProgramRomEnd - kProgramRom> programRom{};  // as loaded, for powerOn
   using ReadFaults = std::array<std::optional<std::string>, kRomFiles.size()>;
   // Loads every image that was read, in loading order, and reports each one that was not.
   StartupReport loadImages(const RomImages& images, const ReadFaults& readFaults);

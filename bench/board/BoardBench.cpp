@@ -1,10 +1,11 @@
-// Speed of rendering and of whole frames of the headless machine.
+// Speed of rendering, of whole frames of the headless machine, and of the rewind ring.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "BusyRom.h"
+#include "Rewind.h"
 #include "vorlix.h"
 
 namespace vorlix::bench {
@@ -84,7 +85,7 @@ BENCHMARK(RenderFullNothingPlotted)->Unit(benchmark::kMicrosecond);
 
 // Frames per second on the busy image (items per second = frames per second).
 void MachineFrames(benchmark::State& state) {
-  const test::RomSet rom = busyRom();
+  const test::RomSet rom = test::busyRom();
   auto machine = std::make_unique<Machine>();
   if (!machine->initMachine(rom.images()).ok()) {
     state.SkipWithError("busy image did not start");
@@ -104,6 +105,72 @@ void MachineFrames(benchmark::State& state) {
   benchmark::DoNotOptimize(surface.sum);
 }
 BENCHMARK(MachineFrames)->Arg(1)->Arg(3)->ArgName("frameSkip")->Unit(benchmark::kMicrosecond);
+
+// A program that redraws the whole screen every frame, as a scrolling game does: it adds one to
+// every playfield code and sprite byte, over and over (some three times a frame).
+//   4000: LDX #$00
+//   4002: INC $1000,X ; INC $1100,X ; INC $1200,X ; INC $1300,X ; INX ; BNE $4002 ; BRA $4000
+test::RomSet wholeScreenRom() {
+  test::RomSet rom;
+  rom.put(0x4000, {0xA2, 0x00, 0xFE, 0x00, 0x10, 0xFE, 0x00, 0x11, 0xFE, 0x00, 0x12, 0xFE, 0x00,
+                   0x13, 0xE8, 0xD0, 0xF1, 0x80, 0xED});
+  rom.vectors(0x4000, 0x4000);
+  for (std::size_t k = 0; k < rom.gfx.size(); ++k) {
+    rom.gfx[k] = static_cast<std::uint8_t>((k * 37) ^ (k >> 3) ^ 0x5A);
+  }
+  return rom;
+}
+
+// A program that fills the playfield and the sprites with pseudo-random codes, over and over: a
+// new picture of noise every frame, the worst a delta can meet.
+//   4000: LDX #$00
+//   4002: LDA $0400 ; STA $1000,X ; LDA $0401 ; STA $1100,X ; LDA $0402 ; STA $1200,X
+//         LDA $0403 ; STA $1300,X ; INX ; BNE $4002 ; BRA $4000
+test::RomSet noiseRom() {
+  test::RomSet rom = wholeScreenRom();
+  rom.put(0x4000, {0xA2, 0x00, 0xAD, 0x00, 0x04, 0x9D, 0x00, 0x10, 0xAD, 0x01, 0x04,
+                   0x9D, 0x00, 0x11, 0xAD, 0x02, 0x04, 0x9D, 0x00, 0x12, 0xAD, 0x03,
+                   0x04, 0x9D, 0x00, 0x13, 0xE8, 0xD0, 0xE5, 0x80, 0xE1});
+  return rom;
+}
+
+// The rewind ring's cost per frame (the frame itself included, at frame skip 1) on the busy image
+// (0), on one that redraws the whole screen every frame (1) and on noise (2), and how long a ring
+// of the default 64 MiB holds once full, without its cap of five minutes: seconds_held at 60 frames
+// a second, and the bytes a state's delta takes.
+void RewindPush(benchmark::State& state) {
+  const test::RomSet rom = state.range(0) == 0   ? test::busyRom()
+                           : state.range(0) == 1 ? wholeScreenRom()
+                                                 : noiseRom();
+  auto machine = std::make_unique<Machine>();
+  if (!machine->initMachine(rom.images()).ok()) {
+    state.SkipWithError("image did not start");
+    return;
+  }
+  machine->reset6502();
+  machine->frameSkip = 1;
+  CountingSurface surface;
+  RewindRing ring(RewindRing::kDefaultBytes, std::size_t{1} << 30);
+  for (auto _ : state) {
+    machine->runFrame(surface);
+    ring.push(*machine);
+  }
+  // Full: until the oldest states are dropped and the count stops growing.
+  std::size_t held = 0;
+  for (int frame = 0; frame < 400000 && ring.states() >= held; ++frame) {
+    held = ring.states();
+    machine->runFrame(surface);
+    ring.push(*machine);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["seconds_held"] = static_cast<double>(held) / 60.0;
+  state.counters["bytes_per_state"] =
+      static_cast<double>(ring.deltaBytes()) /
+      static_cast<double>(std::max<std::size_t>(1, ring.states() - 1));
+  state.counters["ring_MiB"] = static_cast<double>(ring.memoryBytes()) / (1 << 20);
+  benchmark::DoNotOptimize(surface.sum);
+}
+BENCHMARK(RewindPush)->Arg(0)->Arg(1)->Arg(2)->ArgName("image")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorlix::bench

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "BusyRom.h"
+#include "Movie.h"
+#include "Rewind.h"
 #include "RomSet.h"
 
 namespace vorlix::test {
@@ -29,6 +32,36 @@ TEST(Allocation, FramesRendersAndResetsAllocateNothing) {
   EXPECT_EQ(allocationCount(), before);
   EXPECT_GT(surface.plotCount(), 0);
   EXPECT_GT(machine->board.memory[0x20], 0);  // the interrupt ran
+}
+
+// The rewind ring runs every frame, a recording and a playback too: their buffers are made
+// beforehand, and a frame through them allocates nothing.
+TEST(Allocation, RewindRecordingAndPlaybackAllocateNothingPerFrame) {
+  auto machine = startedMachine(busyRom());
+  ImageSurface surface;
+  machine->frameSkip = 1;
+  RewindRing ring;
+  MovieRecorder recorder = MovieRecorder::fromPowerOn(*machine, surface, 9, 5);
+
+  std::size_t before = allocationCount();
+  for (int frame = 0; frame < 60; ++frame) {
+    machine->board.keyState[kKeyLeft] = static_cast<std::uint8_t>(frame % 3 == 0);
+    if (frame == 30) recorder.reset(*machine, surface);
+    if (frame == 40) machine->frameSkip = 2;
+    recorder.runFrame(*machine, surface);
+    ring.push(*machine);
+  }
+  EXPECT_EQ(allocationCount(), before);
+  MoviePlayer player(recorder.finish(*machine));
+  before = allocationCount();
+  for (int frame = 0; frame < 20; ++frame) ASSERT_TRUE(ring.stepBack(*machine, surface));
+  EXPECT_EQ(allocationCount(), before);
+
+  ASSERT_EQ(player.begin(*machine, surface), std::nullopt);
+  before = allocationCount();
+  while (!player.finished()) player.runFrame(*machine, surface);
+  EXPECT_EQ(allocationCount(), before);
+  EXPECT_EQ(player.verdict(), "verified");
 }
 
 }  // namespace

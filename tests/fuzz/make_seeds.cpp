@@ -1,6 +1,7 @@
-// Writes the seed inputs of the three fuzz targets, in each target's own input form, from the ROM
-// sets given on the command line (and a few that need no ROM set), so the fuzzers start from
-// programs that really run and folders that really load.
+// Writes the seed inputs of the fuzz targets, in each target's own input form, from the ROM sets
+// given on the command line (and a few that need no ROM set), so the fuzzers start from programs
+// that really run, folders that really load, and states and movies of the machine that the state
+// and movie targets load them into.
 //   vorlix_fuzz_seeds <output folder> [<ROM folder> ...]
 #include <cstdio>
 #include <fstream>
@@ -8,8 +9,11 @@
 #include <vector>
 
 #include "MachineHarness.h"
+#include "Movie.h"
 #include "RomFolder.h"
 #include "RomSet.h"
+#include "StateBytes.h"
+#include "StateHarness.h"
 
 namespace fs = std::filesystem;
 using vorlix::fuzz::Action;
@@ -84,6 +88,54 @@ void writeSeeds(const fs::path& out, const std::string& name, const MachineInput
                    {0, 1, 0, 3, 0, 0}));
 }
 
+std::vector<std::uint8_t> bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> kindThen(vorlix::fuzz::StateInputKind kind,
+                                   const std::vector<std::uint8_t>& rest) {
+  std::vector<std::uint8_t> input{static_cast<std::uint8_t>(kind)};
+  input.insert(input.end(), rest.begin(), rest.end());
+  return input;
+}
+
+// The state target's seeds: the harness machine's file as it is, the same with a byte of its
+// header and of its sections changed, and the start of its sections (whole, they are longer than
+// the target's inputs).
+void writeStateSeeds(const fs::path& out) {
+  using vorlix::fuzz::StateInputKind;
+  const auto machine = vorlix::fuzz::harnessMachine();
+  write(out / "state" / "file.bin", kindThen(StateInputKind::file, vorlix::saveState(*machine)));
+  write(out / "state" / "edited-file.bin", kindThen(StateInputKind::editedFile, {0, 0, 20, 0, 7}));
+  write(out / "state" / "edited-sections.bin",
+        kindThen(StateInputKind::editedSections, {0x10, 0x00, 0x00, 0x00}));
+  std::vector<std::uint8_t> sections = vorlix::test::rawState(*machine);
+  sections.resize(vorlix::kSectionHead + vorlix::kCpuSection);
+  write(out / "state" / "sections.bin", kindThen(StateInputKind::sections, sections));
+}
+
+// The movie target's seeds: movies of the harness machine from power-on and from its state, with
+// keys, Resets, frame skip changes and a check every other frame, and an input script.
+void writeMovieSeeds(const fs::path& out) {
+  vorlix::ImageSurface surface;
+  for (const bool fromPowerOn : {true, false}) {
+    auto machine = vorlix::fuzz::harnessMachine();
+    vorlix::MovieRecorder recorder =
+        fromPowerOn ? vorlix::MovieRecorder::fromPowerOn(*machine, surface, 3, 2)
+                    : vorlix::MovieRecorder::fromHere(*machine, 2);
+    for (int frame = 0; frame < 8; ++frame) {
+      vorlix::holdControls(machine->board, static_cast<std::uint8_t>(frame * 37));
+      if (frame == 3) recorder.reset(*machine, surface);
+      if (frame == 5) machine->frameSkip = 1;
+      recorder.runFrame(*machine, surface);
+    }
+    write(out / "movie" / (fromPowerOn ? "power-on.vmovie" : "state.vmovie"),
+          bytes(vorlix::movieText(recorder.finish(*machine))));
+  }
+  write(out / "movie" / "script.txt",
+        bytes("# a script\n..L.F... 3\nreset\nframe-skip 2\nUDLRF123\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +146,8 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   writeSeeds(out, "zero", MachineInput{});  // no ROM set: every image all zeros
   writeSeeds(out, "random-video", vorlix::fuzz::randomVideoInput(1));
+  writeStateSeeds(out);
+  writeMovieSeeds(out);
   for (int i = 2; i < argc; ++i) {
     const fs::path folder = argv[i];
     if (const auto roms = vorlix::test::RomSet::read(folder)) {

@@ -1,19 +1,32 @@
-// vorlix-runner: a developer's command line around the headless machine.
+// vorlix-runner: a command line around the headless machine, for developers and for ROM authors'
+// checks in CI.
 //
-//   vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--png FILE] [FOLDER]
+//   vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--input SCRIPT] [--seed N]
+//                 [--load-state FILE] [--play MOVIE] [--record MOVIE] [--save-state FILE]
+//                 [--png FILE] [--compare PNG [--diff FILE]] [--rewind MIB] [FOLDER]
 //
-// Starts the machine from the six ROM files in FOLDER (default: the working folder), runs N frames
-// (default 6000) at the given frame skip (default 3) with the given key codes held, prints the
-// frames per second of the timed part and, with --png, saves the picture after the last frame.
+// Starts the machine from the six ROM files in FOLDER (default: the working folder) at power-on
+// (or from a saved state, or at a movie's start), runs its frames (default 6000, with the given
+// key codes held; or those of an input script; or a movie's), prints the frames per second of the
+// run (with --rewind, a rewind ring of that size kept on the way, whose length it reports), then
+// saves and compares what was asked for. Exit status: 0 done, 1 a check failed (a movie
+// diverged, the picture differs), 2 nothing could be checked (a bad option, ROM folder or file).
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Files.h"
+#include "MachineState.h"
+#include "Movie.h"
+#include "Rewind.h"
 #include "vorlix.h"
 #ifdef VORLIX_RUNNER_PNG
 #include "png.h"
@@ -21,24 +34,46 @@
 
 namespace {
 
+constexpr int kChecked = 0;
+constexpr int kCheckFailed = 1;
+constexpr int kCannotRun = 2;
+
 struct Options {
-  std::int64_t frames = 6000;
-  int skip = vorlix::kFrameSkip.byDefault;
+  std::optional<std::int64_t> frames;
+  std::optional<int> skip;
   std::vector<int> keys;
+  std::optional<std::uint64_t> seed;
+  std::string input;
+  std::string loadState;
+  std::string play;
+  std::string record;
+  std::string saveState;
   std::string png;
+  std::string compare;
+  std::string diff;
+  std::optional<std::size_t> rewindMiB;
   std::string folder = ".";
 };
 
-int usage(const char* problem) {
-  std::fprintf(stderr,
-               "vorlix-runner: %s\n"
-               "usage: vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--png FILE] "
-               "[FOLDER]\n",
-               problem);
-  return 2;
+constexpr const char* kUsage =
+    "usage: vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--input SCRIPT]\n"
+    "                     [--seed N] [--load-state FILE] [--play MOVIE] [--record MOVIE]\n"
+    "                     [--save-state FILE] [--png FILE] [--compare PNG [--diff FILE]]\n"
+    "                     [--rewind MIB] [FOLDER]\n";
+
+int usage(const std::string& problem) {
+  std::fprintf(stderr, "vorlix-runner: %s\n%s", problem.c_str(), kUsage);
+  return kCannotRun;
 }
 
-bool parseNumber(std::string_view text, std::int64_t& out) {
+int cannot(const std::string& what) {
+  std::fprintf(stderr, "vorlix-runner: %s\n", what.c_str());
+  return kCannotRun;
+}
+
+template <class Number>
+bool parseNumber(std::string_view text, Number& out) {
+  if (text.empty() || text[0] == '+') return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
   return error == std::errc() && end == text.data() + text.size();
 }
@@ -46,17 +81,37 @@ bool parseNumber(std::string_view text, std::int64_t& out) {
 // Returns an empty string when the arguments are fine, else what is wrong.
 std::string parse(int argc, char** argv, Options& options) {
   bool haveFolder = false;
+  const std::vector<std::pair<std::string_view, std::string*>> files{
+      {"--input", &options.input},
+      {"--load-state", &options.loadState},
+      {"--play", &options.play},
+      {"--record", &options.record},
+      {"--save-state", &options.saveState},
+      {"--png", &options.png},
+      {"--compare", &options.compare},
+      {"--diff", &options.diff}};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    std::int64_t n = 0;
-    if (arg == "--frames" || arg == "--skip" || arg == "--key" || arg == "--png") {
+    const bool numeric = arg == "--frames" || arg == "--skip" || arg == "--key" ||
+                         arg == "--seed" || arg == "--rewind";
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [&](const auto& entry) { return entry.first == arg; });
+    if (numeric || file != files.end()) {
       if (!hasValue) return std::string(arg) + " needs a value";
       const std::string_view value = argv[++i];
-      if (arg == "--png") {
-        options.png = value;
+      if (file != files.end()) {
+        if (value.empty()) return std::string(arg) + " needs a file name";
+        *file->second = value;
         continue;
       }
+      if (arg == "--seed") {
+        std::uint64_t seed = 0;
+        if (!parseNumber(value, seed)) return "--seed must be a number from 0 to 2^64 - 1";
+        options.seed = seed;
+        continue;
+      }
+      std::int64_t n = 0;
       const bool number = parseNumber(value, n);
       if (arg == "--skip") {
         // The window's frame skip, with its range and its wording.
@@ -70,6 +125,9 @@ std::string parse(int argc, char** argv, Options& options) {
       if (arg == "--frames") {
         if (n < 1) return "--frames must be at least 1";
         options.frames = n;
+      } else if (arg == "--rewind") {
+        if (n < 2 || n > 4096) return "--rewind must be 2 to 4096 MiB";
+        options.rewindMiB = static_cast<std::size_t>(n);
       } else {
         if (n < 0 || n > 255) return "--key must be a key code from 0 to 255";
         options.keys.push_back(static_cast<int>(n));
@@ -83,50 +141,217 @@ std::string parse(int argc, char** argv, Options& options) {
       haveFolder = true;
     }
   }
+  // A movie says how it starts and what is held in every frame; a script says what is held.
+  if (!options.play.empty()) {
+    if (options.frames || options.skip || !options.keys.empty() || options.seed ||
+        !options.input.empty() || !options.loadState.empty() || !options.record.empty()) {
+      return "--play takes its start, frames, keys and frame skip from the movie: "
+             "--frames, --skip, --key, --seed, --input, --load-state and --record do not go with "
+             "it";
+    }
+  }
+  if (!options.input.empty() && (options.frames || !options.keys.empty())) {
+    return "--input gives the frames and the keys held: --frames and --key do not go with it";
+  }
+  if (!options.loadState.empty() && options.seed) {
+    return "--seed does not go with --load-state: the state holds the generator";
+  }
+  if (!options.diff.empty() && options.compare.empty()) return "--diff goes with --compare";
   return {};
 }
+
+#ifdef VORLIX_RUNNER_PNG
+// Compares the picture with a golden one; on a difference writes an image of it (the picture at
+// a quarter of its brightness, the differing pixels bright red) and reports 1.
+int comparePicture(const vorlix::ImageSurface& surface, const Options& options) {
+  vorlix::ImageSurface golden;
+  if (!loadPng(options.compare, golden)) {
+    return cannot(options.compare + ": not a readable 240 x 256 PNG file");
+  }
+  vorlix::ImageSurface difference;
+  std::int64_t differing = 0;
+  int firstX = 0;
+  int firstY = 0;
+  for (int y = 0; y < vorlix::kScreenHeight; ++y) {
+    for (int x = 0; x < vorlix::kScreenWidth; ++x) {
+      const std::uint32_t shown = surface.pixel(x, y);
+      if (shown == golden.pixel(x, y)) {
+        difference.plot(x, y, (shown >> 2) & 0x3F3F3F);
+        continue;
+      }
+      if (differing++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
+      difference.plot(x, y, 0x0000FF);
+    }
+  }
+  if (differing == 0) {
+    std::printf("the last picture matches %s\n", options.compare.c_str());
+    return kChecked;
+  }
+  std::string diff = options.diff;
+  if (diff.empty()) diff = std::filesystem::path(options.compare).stem().string() + "-diff.png";
+  std::printf("the last picture differs from %s in %lld pixels, the first at (%d, %d)\n",
+              options.compare.c_str(), static_cast<long long>(differing), firstX, firstY);
+  if (!savePng(difference, diff)) return cannot("cannot write " + diff);
+  std::printf("difference image saved as %s\n", diff.c_str());
+  return kCheckFailed;
+}
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (const std::string problem = parse(argc, argv, options); !problem.empty()) {
-    return usage(problem.c_str());
+    return usage(problem);
   }
 #ifndef VORLIX_RUNNER_PNG
-  if (!options.png.empty()) return usage("--png: this build has no PNG support");
+  if (!options.png.empty()) return usage("--png is not available: this build has no PNG support");
+  if (!options.compare.empty()) {
+    return usage("--compare is not available: this build has no PNG support");
+  }
 #endif
+
+  std::optional<vorlix::MoviePlayer> player;
+  if (!options.play.empty()) {
+    vorlix::MovieRead movie = vorlix::readMovieFile(options.play);
+    if (movie.fault) return cannot(options.play + ": " + *movie.fault);
+    player.emplace(std::move(movie.movie));
+  }
+  std::vector<vorlix::MovieStep> script;
+  if (!options.input.empty()) {
+    const vorlix::FileRead file = vorlix::readFileBytes(options.input, vorlix::kMaxMovieFile);
+    if (file.fault) return cannot(options.input + ": " + *file.fault);
+    vorlix::ScriptRead read = vorlix::parseInputScript(
+        {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
+    if (read.fault) return cannot(options.input + ": " + *read.fault);
+    script = std::move(read.steps);
+  }
 
   auto machine = std::make_unique<vorlix::Machine>();
   const vorlix::StartupReport report = machine->initMachine(options.folder);
   if (!report.ok()) {
     std::fprintf(stderr, "%s\n", report.message().c_str());
-    return 1;
+    return kCannotRun;
   }
-  machine->reset6502();
-  machine->frameSkip = options.skip;
-  for (int key : options.keys) machine->board.keyState[static_cast<std::size_t>(key)] = 1;
 
   vorlix::ImageSurface surface;
+  std::optional<vorlix::MovieRecorder> recorder;
+  if (player) {
+    if (auto fault = player->begin(*machine, surface)) return cannot(options.play + ": " + *fault);
+  } else {
+    // The frame skip is set before a recording starts, which notes it as it is.
+    if (!options.loadState.empty()) {
+      if (auto fault = vorlix::loadStateFile(*machine, options.loadState)) {
+        return cannot(options.loadState + ": " + *fault);
+      }
+      machine->board.redrawSurface(surface);
+      surface.resetCounters();
+      if (options.skip) machine->frameSkip = *options.skip;
+      if (!options.record.empty()) recorder = vorlix::MovieRecorder::fromHere(*machine);
+    } else {
+      const std::uint64_t seed = options.seed.value_or(machine->seed());
+      if (options.skip) machine->frameSkip = *options.skip;
+      if (!options.record.empty()) {
+        recorder = vorlix::MovieRecorder::fromPowerOn(*machine, surface, seed);
+      } else {
+        machine->powerOn(seed, surface);
+      }
+      std::printf("power-on with seed %s\n", std::to_string(seed).c_str());
+    }
+    for (int key : options.keys) machine->board.keyState[static_cast<std::size_t>(key)] = 1;
+  }
+
+  std::optional<vorlix::RewindRing> ring;
+  if (options.rewindMiB) ring.emplace(*options.rewindMiB << 20, std::size_t{1} << 30);
+  auto frame = [&] {
+    if (recorder) {
+      recorder->runFrame(*machine, surface);
+    } else {
+      machine->runFrame(surface);
+    }
+    if (ring) ring->push(*machine);
+  };
+  std::int64_t frames = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (std::int64_t i = 0; i < options.frames; ++i) machine->runFrame(surface);
+  if (player) {
+    while (!player->finished()) {
+      player->runFrame(*machine, surface);
+      if (ring) ring->push(*machine);
+    }
+    frames = player->framesRun();
+  } else if (!options.input.empty()) {
+    for (const vorlix::MovieStep& step : script) {
+      if (step.kind == vorlix::MovieStep::Kind::frame) {
+        vorlix::holdControls(machine->board, step.controls);
+        frame();
+        ++frames;
+      } else if (step.kind == vorlix::MovieStep::Kind::reset) {
+        if (recorder) {
+          recorder->reset(*machine, surface);
+        } else {
+          machine->reset(surface);
+        }
+      } else if (step.kind == vorlix::MovieStep::Kind::frameSkip) {
+        machine->frameSkip = step.controls;
+      }
+    }
+  } else {
+    frames = options.frames.value_or(6000);
+    for (std::int64_t i = 0; i < frames; ++i) frame();
+  }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
   const double seconds = elapsed.count();
   std::printf("%lld frames at frame skip %d in %.3f s: %.1f frames/s (%lld renders, %lld plots)\n",
-              static_cast<long long>(options.frames), options.skip, seconds,
-              seconds > 0 ? static_cast<double>(options.frames) / seconds : 0.0,
+              static_cast<long long>(frames), machine->frameSkip, seconds,
+              seconds > 0 ? static_cast<double>(frames) / seconds : 0.0,
               static_cast<long long>(surface.refreshCount()),
               static_cast<long long>(surface.plotCount()));
 
+  if (ring) {
+    const std::size_t states = ring->states();
+    std::printf(
+        "rewind ring of %.1f MiB: %zu states (%.1f s at 60 frames a second), deltas of %.1f MiB, "
+        "%.0f bytes a state\n",
+        static_cast<double>(ring->memoryBytes()) / (1 << 20), states,
+        static_cast<double>(states) / 60.0, static_cast<double>(ring->deltaBytes()) / (1 << 20),
+        states > 1 ? static_cast<double>(ring->deltaBytes()) / static_cast<double>(states - 1)
+                   : 0.0);
+  }
+
+  int status = kChecked;
+  if (player) {
+    std::printf("%s\n", player->verdict().c_str());
+    if (player->divergedAt()) status = kCheckFailed;
+  }
+  if (!options.saveState.empty()) {
+    if (auto fault = vorlix::saveStateFile(*machine, options.saveState)) {
+      return cannot(options.saveState + ": " + *fault);
+    }
+    const vorlix::FileRead saved = vorlix::readFileBytes(options.saveState, vorlix::kMaxStateFile);
+    std::printf("state saved as %s: %zu bytes, %zu before compression\n", options.saveState.c_str(),
+                saved.bytes.size(), vorlix::kStateFileSections);
+  }
+  if (recorder) {
+    const vorlix::Movie movie = recorder->finish(*machine);
+    if (auto fault = vorlix::writeMovieFile(movie, options.record)) {
+      return cannot(options.record + ": " + *fault);
+    }
+    std::printf("movie of %lld frames saved as %s\n", static_cast<long long>(movie.frames),
+                options.record.c_str());
+  }
 #ifdef VORLIX_RUNNER_PNG
   if (!options.png.empty()) {
-    if (!savePng(surface, options.png)) {
-      std::fprintf(stderr, "vorlix-runner: cannot write %s\n", options.png.c_str());
-      return 1;
-    }
+    if (!savePng(surface, options.png)) return cannot("cannot write " + options.png);
     std::printf("picture saved as %s\n", options.png.c_str());
   }
+  if (!options.compare.empty()) {
+    const int compared = comparePicture(surface, options);
+    if (compared != kChecked) return compared;
+  }
 #endif
-  return 0;
+  return status;
 }

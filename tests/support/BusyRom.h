@@ -1,16 +1,17 @@
 // A ROM image that keeps the machine busy the way a game does: a work loop on the zero page, a
 // pseudo-random playfield cell and a port read every 327 instructions, and an interrupt handler
-// that moves all 16 sprites one column (about 1.5 interrupts a frame).
+// that moves all 16 sprites one column (about 1.5 interrupts a frame). For the benchmarks, and for
+// tests that want a machine whose every frame changes its state.
 #pragma once
 
 #include <cstdint>
 
 #include "RomSet.h"
 
-namespace vorlix::bench {
+namespace vorlix::test {
 
-inline test::RomSet busyRom() {
-  test::RomSet rom;
+inline RomSet busyRom() {
+  RomSet rom;
   // 4000: LDX #$0F
   // 4002: TXA ; ASL A ; STA $13C0,X      sprite j shows tiles 2j, 2j + 1
   //       ASL A ; ASL A ; ASL A
@@ -38,4 +39,4 @@ inline test::RomSet busyRom() {
   return rom;
 }
 
-}  // namespace vorlix::bench
+}  // namespace vorlix::test

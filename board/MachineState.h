@@ -1,0 +1,100 @@
+// A machine's state, everything that decides what the board does next, written field by field as
+// tagged sections (MachineState.cpp): as plain sections for the rewind ring and the hash that
+// movies check, and as a state file (header, zstd-compressed sections, a thumbnail). A state that
+// is refused leaves the machine exactly as it was. docs/saved-files.md describes the file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vorlix.h"
+
+namespace vorlix {
+
+// --- Sections ------------------------------------------------------------------------------------
+
+// The keyState entries the board reads, each once.
+constexpr std::size_t cabinetCodeCount() {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < kCabinetKeys.size(); ++i) {
+    bool first = true;
+    for (std::size_t j = 0; j < i; ++j)
+      first = first && kCabinetKeys[j].code != kCabinetKeys[i].code;
+    n += first ? 1 : 0;
+  }
+  return n;
+}
+inline constexpr std::size_t kCabinetCodes = cabinetCodeCount();
+
+// Each section is a 4-letter tag, its length (32 bits) and its bytes; all numbers little-endian.
+inline constexpr std::size_t kSectionHead = 8;
+inline constexpr std::size_t kCpuSection = 25;                                    // "CPU "
+inline constexpr std::size_t kMemorySection = m6502::kMemorySize;                 // "MEMO"
+inline constexpr std::size_t kRandomSection = 8 * MersenneTwister64::kWords + 2;  // "RAND"
+inline constexpr std::size_t kFramesSection = 9;                                  // "FRAM"
+inline constexpr std::size_t kKeysSection = 2 * kCabinetCodes;                    // "KEYS"
+inline constexpr std::size_t kPlanesSection = sizeof(Board::frameBuffer);         // "VIDE"
+inline constexpr std::size_t kRenderSection = 1 + kSpriteTableEnd - kPlayfield;   // "REND"
+inline constexpr std::size_t kRawStateSize = 7 * kSectionHead + kCpuSection + kMemorySection +
+                                             kRandomSection + kFramesSection + kKeysSection +
+                                             kPlanesSection + kRenderSection;
+
+// Writes the machine's sections into out, allocating nothing.
+void writeRawState(const Machine& machine, std::span<std::uint8_t, kRawStateSize> out);
+// Restores a machine from sections: in any order, every one of writeRawState's present once,
+// others skipped. The machine must be started; its ROM set is not checked here. On a fault the
+// machine is untouched and the fault says why. Allocates nothing.
+[[nodiscard]] std::optional<std::string> readRawState(Machine& machine,
+                                                      std::span<const std::uint8_t> sections);
+// The hash a movie checks (FNV-1a, 64 bits, of the sections as written): every section but the
+// held keys, which the movie's own lines give. Allocates nothing.
+std::uint64_t stateHash(const Machine& machine);
+
+// --- State files ---------------------------------------------------------------------------------
+
+inline constexpr std::uint16_t kStateFormat = 1;        // the format this build writes
+inline constexpr std::uint16_t kOldestStateFormat = 1;  // the oldest format it still reads
+inline constexpr std::size_t kMaxStateFile = 4 << 20;   // larger files are refused unread
+// A file's sections before compression: the machine's and the thumbnail's ("PICT").
+inline constexpr std::size_t kStateFileSections =
+    kRawStateSize + kSectionHead + 4 + 3 * kScreenWidth * kScreenHeight;
+
+// Plane 1 in the palette's colours, row by row (kScreenWidth x kScreenHeight).
+std::vector<std::uint32_t> thumbnail(const Board& board);
+
+std::vector<std::uint8_t> saveState(const Machine& machine);
+// The file around given sections: header, compression and checksum (saveState's, and tests').
+std::vector<std::uint8_t> stateFile(std::uint64_t romSetHash,
+                                    std::span<const std::uint8_t> sections);
+// Refuses a file of another ROM set, of a newer format, damaged or truncated, with the reason;
+// then the machine is untouched. After a load the surface still shows the old picture: redraw it
+// with board.redrawSurface.
+[[nodiscard]] std::optional<std::string> loadState(Machine& machine,
+                                                   std::span<const std::uint8_t> file);
+
+// What a state file says of itself, read without a machine.
+struct StateInfo {
+  std::uint16_t format = 0;
+  std::string program;  // the version of the build that wrote it
+  std::uint64_t romSetHash = 0;
+  std::int64_t frameCount = 0;
+  std::vector<std::uint32_t> thumbnail;  // as thumbnail() gives it
+};
+struct StateInfoRead {
+  std::optional<std::string> fault;
+  StateInfo info;
+};
+StateInfoRead readStateInfo(std::span<const std::uint8_t> file);
+
+[[nodiscard]] std::optional<std::string> saveStateFile(const Machine& machine,
+                                                       const std::filesystem::path& file);
+[[nodiscard]] std::optional<std::string> loadStateFile(Machine& machine,
+                                                       const std::filesystem::path& file);
+
+}  // namespace vorlix
