@@ -169,6 +169,20 @@ class ServerWatch {
 
 }  // namespace
 
+// The demo's window, started from the demo's folder, whose end is recorded instead of ending the
+// test: the status, and the frames run by then.
+struct EndRecorded {
+  EndRecorded() { QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR)); }
+  std::optional<int> status;
+  std::int64_t frames = -1;
+  vorlix::frmVorlix window{{[this](int exitStatus) {
+                              status = exitStatus;
+                              frames = window.machine().frameCount;
+                            },
+                            {},
+                            {}}};
+};
+
 bool awaitWindowManager(ServerWatch& server) {
   QElapsedTimer waited;
   waited.start();
@@ -323,17 +337,9 @@ class DesktopTest : public QObject {
     ServerWatch server;
     QVERIFY(server.connected());
     QVERIFY2(awaitWindowManager(server), "no window manager on this display");
-    QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
-    std::optional<int> exitStatus;
-    std::int64_t framesAtExit = -1;
-    vorlix::frmVorlix* shown = nullptr;
-    vorlix::frmVorlix window({[&](int status) {
-                                exitStatus = status;
-                                framesAtExit = shown->machine().frameCount;
-                              },
-                              {},
-                              {}});
-    shown = &window;
+    EndRecorded ended;
+    vorlix::frmVorlix& window = ended.window;
+    const std::optional<int>& exitStatus = ended.status;
     const auto id = static_cast<xcb_window_t>(window.winId());
 
     enum class Phase { Starting, BoxOpen, Dismissed, CloseRequested } phase = Phase::Starting;
@@ -392,8 +398,8 @@ class DesktopTest : public QObject {
     QVERIFY(framesAtRequest > framesWhenOpened);  // emulation carried on after the box
     QCOMPARE(exitStatus, std::optional<int>(0));
     // Ended inside a pump after the request: no frame after the one whose pump served it.
-    QCOMPARE(framesAtExit, window.machine().frameCount);
-    QVERIFY(framesAtExit >= framesAtRequest);
+    QCOMPARE(ended.frames, window.machine().frameCount);
+    QVERIFY(ended.frames >= framesAtRequest);
     QCOMPARE(window.loop().state(), vorlix::FrameLoop::State::Ended);
   }
 
@@ -404,17 +410,9 @@ class DesktopTest : public QObject {
     ServerWatch server;
     QVERIFY(server.connected());
     QVERIFY2(awaitWindowManager(server), "no window manager on this display");
-    QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
-    std::optional<int> exitStatus;
-    std::int64_t framesAtExit = -1, framesAtDestroy = -1;
-    vorlix::frmVorlix* shown = nullptr;
-    vorlix::frmVorlix window({[&](int status) {
-                                exitStatus = status;
-                                framesAtExit = shown->machine().frameCount;
-                              },
-                              {},
-                              {}});
-    shown = &window;
+    EndRecorded ended;
+    vorlix::frmVorlix& window = ended.window;
+    std::int64_t framesAtDestroy = -1;
     const auto id = static_cast<xcb_window_t>(window.winId());
     bool managed = false;
     QElapsedTimer clock;
@@ -430,10 +428,10 @@ class DesktopTest : public QObject {
     window.Form_Load();
 
     QVERIFY2(managed, "the window manager did not take the window");
-    QCOMPARE(exitStatus, std::optional<int>(0));
+    QCOMPARE(ended.status, std::optional<int>(0));
     QCOMPARE(window.loop().state(), vorlix::FrameLoop::State::Ended);
-    QVERIFY(framesAtExit >= framesAtDestroy);
-    QCOMPARE(framesAtExit, window.machine().frameCount);  // no frame after the one that served it
+    QVERIFY(ended.frames >= framesAtDestroy);
+    QCOMPARE(ended.frames, window.machine().frameCount);  // no frame after the one that served it
   }
 
   // The program started with the window system's option for a size far beyond the screen (and a
