@@ -101,7 +101,6 @@ class FrameLoop {
   // Seconds between two refreshes of the display that shows the window (see
   // kDefaultDisplayInterval); 0 shows the picture after every frame.
   void setDisplayInterval(double seconds) { displayEvery = seconds; }
-  double displayInterval() const { return displayEvery; }
 
   // --- The player's choices (FrameLoop.cpp) ------------------------------------------------------
   // Frames a second: kUnpaced (the start, and anything not above 0) runs frames back to back, as
