@@ -26,6 +26,10 @@ StartupReport Machine::initMachine(const std::filesystem::path& folder,
                                    const std::function<void(bool busy)>& waitCursor) {
   started = false;
   if (waitCursor) waitCursor(true);
+  if (std::optional<std::string> fault = romFolderFault(folder)) {
+    if (waitCursor) waitCursor(false);
+    return {absoluteOrAsGiven(folder), {*fault}};
+  }
   // Every file is read, so that one start-up names all the faults at once.
   std::array<std::vector<std::uint8_t>, kRomFiles.size()> bytes;
   ReadFaults readFaults;
@@ -106,6 +110,18 @@ void Machine::runFrame(PictureSurface& surface) {
   board.memory[kPortIn0] = kFrameEnd;  // straight into the array, not through write6502
   if (frameCount % frameSkip == 0) board.renderScreen(surface);
   ++frameCount;
+}
+
+void Machine::takeOver(const Machine& fresh) {
+  const auto keys = board.keyState;
+  board = fresh.board;
+  board.keyState = keys;
+  static_cast<m6502::CpuState&>(cpu) = fresh.cpu;
+  cpu.cycleTable = fresh.cpu.cycleTable;
+  started = fresh.started;
+  startSeed = fresh.startSeed;
+  romHash = fresh.romHash;
+  programRom = fresh.programRom;
 }
 
 void Machine::reset(PictureSurface& surface) {

@@ -36,6 +36,9 @@ inline constexpr Range kZoom{"zoom", "zoom", 1, 4, 1};
 inline constexpr Switch kFullScreen{"full-screen", "full screen", false};
 inline constexpr Range kFrameSkip{"frame-skip", "frame skip", 1, 3, 3};
 inline constexpr Switch kPauseOnFocusLoss{"pause-on-focus-loss", "pause on focus loss", false};
+// Short notes over the picture when a comfort acts ("Paused", "Screenshot saved: ..."); what
+// the board itself does never shows one.
+inline constexpr Switch kMessages{"messages", "on-screen messages", true};
 
 static_assert(kZoom.holds(kZoom.byDefault) && kFrameSkip.holds(kFrameSkip.byDefault));
 
@@ -47,19 +50,28 @@ struct Options {
   int frameSkip = kFrameSkip.byDefault;  // render every frameSkip-th frame
   // No frame while another window has the focus; the focus coming back ends that pause.
   bool pauseOnFocusLoss = kPauseOnFocusLoss.byDefault;
+  bool messages = kMessages.byDefault;  // notes over the picture
 
   bool operator==(const Options&) const = default;
 };
 
-// Calls visit(choice, value) for each choice in the order of the Options menu, value being a
-// reference to its member of options (const for a const options).
+// Calls visit(choice, member) for each choice in the order of the Options menu, member being the
+// pointer to its member of Options: the one list of the choices.
+template <class Visit>
+constexpr void forEachChoiceMember(Visit&& visit) {
+  visit(kRealTime, &Options::realTime);
+  visit(kZoom, &Options::zoom);
+  visit(kFullScreen, &Options::fullScreen);
+  visit(kFrameSkip, &Options::frameSkip);
+  visit(kPauseOnFocusLoss, &Options::pauseOnFocusLoss);
+  visit(kMessages, &Options::messages);
+}
+
+// Calls visit(choice, value) for each choice, value being a reference to its member of options
+// (const for a const options).
 template <class GivenOptions, class Visit>
 constexpr void forEachChoice(GivenOptions& options, Visit&& visit) {
-  visit(kRealTime, options.realTime);
-  visit(kZoom, options.zoom);
-  visit(kFullScreen, options.fullScreen);
-  visit(kFrameSkip, options.frameSkip);
-  visit(kPauseOnFocusLoss, options.pauseOnFocusLoss);
+  forEachChoiceMember([&](const auto& choice, auto member) { visit(choice, options.*member); });
 }
 
 }  // namespace vorlix

@@ -1,6 +1,6 @@
-// Reading a ROM image file: only a regular file is ever opened, and no more bytes are read than
-// the image's range holds, so a FIFO, a device or a huge file can neither block start-up nor make
-// it read without end.
+// Reading a ROM image file, and checking the folder that holds them: only a regular file is ever
+// opened, and no more bytes are read than the image's range holds, so a FIFO, a device or a huge
+// file can neither block start-up nor make it read without end.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +54,19 @@ RomRead readRomFile(const std::filesystem::path& file, std::span<std::uint8_t> o
     got += static_cast<std::size_t>(n);
   }
   return {got, std::nullopt};
+}
+
+std::optional<std::string> romFolderFault(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "no such folder";
+    if (errno == EACCES) return "not readable";
+    return "not readable: " + std::generic_category().message(errno);
+  }
+  if (!S_ISDIR(info.st_mode)) return "not a folder";
+  // Without search permission no file in it can be opened; listing it is never needed.
+  if (::access(folder.c_str(), X_OK) != 0) return "not readable";
+  return std::nullopt;
 }
 
 }  // namespace vorlix

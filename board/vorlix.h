@@ -84,7 +84,8 @@ inline constexpr std::array<RomFile, 6> kRomFiles{{
 using RomImages = std::array<std::span<const std::uint8_t>, 6>;
 
 // What start-up found wrong with the ROM files: one entry per faulty file, e.g.
-// "zarnoket.103: 1000 bytes, 4096 expected" (StartupReport.cpp).
+// "zarnoket.103: 1000 bytes, 4096 expected", or the one fault of a folder that cannot hold them,
+// e.g. "no such folder" (StartupReport.cpp).
 struct StartupReport {
   std::filesystem::path folder;     // the folder searched, made absolute where possible
   std::vector<std::string> faults;  // empty when every image was loaded in full
@@ -102,6 +103,9 @@ struct RomRead {
 // Reads the first out.size() bytes of a ROM file into out (all of them if the file is shorter)
 // without ever opening anything but a regular file (RomFile.cpp).
 RomRead readRomFile(const std::filesystem::path& file, std::span<std::uint8_t> out);
+// Why the ROM files cannot be looked up in folder: "no such folder", "not a folder" or "not
+// readable"; nothing when they can (RomFile.cpp).
+std::optional<std::string> romFolderFault(const std::filesystem::path& folder);
 
 // --- Board ---------------------------------------------------------------------------------------
 
@@ -224,8 +228,8 @@ class Machine {
 
   // Reads the six ROM files of folder into images and loads those (waitCursor(true) before the
   // reads, waitCursor(false) after the loads), then decodes the tiles, runs init6502 and sets
-  // the port bytes and the palette. Every faulty file is reported; after any fault the machine
-  // stays not ready.
+  // the port bytes and the palette. Every faulty file is reported, or the folder's fault alone
+  // when no file can be looked up in it; after any fault the machine stays not ready.
   StartupReport initMachine(const std::filesystem::path& folder,
                             const std::function<void(bool busy)>& waitCursor = {});
   // The same from images in memory; a short image is a fault as a short file is.
@@ -238,6 +242,11 @@ class Machine {
   void runFrame(PictureSurface& surface);
   // The Reset command: processor reset, frameBuffer and surface cleared; all else kept.
   void reset(PictureSurface& surface);
+  // Another ROM set in place of this one: the board and the processor of fresh, a machine
+  // that initMachine made ready, while keyState (the keys held now), frameSkip and frameCount
+  // (the window's) stay. Everything that refers to this machine keeps working with the new set;
+  // reset6502 follows, as after start-up.
+  void takeOver(const Machine& fresh);
 
   // The host's keys in keyState: the entry at code is 1 while down. A code outside 0 to 255 has
   // no entry and changes nothing.
@@ -257,6 +266,7 @@ class Machine {
 
  private:
   friend struct MachineStateAccess;
+  // What start-up made of the ROM set; takeOver copies each of them.
   bool started = false;
   std::uint64_t startSeed = 0;
   std::uint64_t romHash = 0;

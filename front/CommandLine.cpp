@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 namespace vorlix {
 
@@ -61,6 +62,7 @@ std::string optionsSection() {
                 {"--" + std::string(kFullScreen.key), "start in full screen"},
                 {"--" + std::string(kFrameSkip.key) + " N",
                  "draw every Nth frame: " + kFrameSkip.valuesText() + defaultOf(kFrameSkip)},
+                {"--no-settings", "read no saved settings and save none"},
                 {"-h, --help", "print this help and exit"},
                 {"-v, --version", "print the version and exit"}}) +
          "The window system's own options (-platform NAME, -geometry WxH+X+Y, ...) are\n"
@@ -182,8 +184,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
         equals == std::string_view::npos ? std::nullopt
                                          : std::optional<std::string_view>(name.substr(equals + 1));
     if (twoDashes) {
-      const bool isSwitch =
-          key == "help" || key == "version" || key == kRealTime.key || key == kFullScreen.key;
+      const bool isSwitch = key == "help" || key == "version" || key == kRealTime.key ||
+                            key == kFullScreen.key || key == "no-settings";
       const bool isRange = key == kZoom.key || key == kFrameSkip.key;
       if (isSwitch) {
         if (joined)
@@ -191,8 +193,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                       inQuotes(*joined) + ".");
         help |= key == "help";
         version |= key == "version";
-        line.options.choices.realTime |= key == kRealTime.key;
-        line.options.choices.fullScreen |= key == kFullScreen.key;
+        line.options.noSettings |= key == "no-settings";
+        for (auto [choice, value] : {std::pair{&kRealTime, &line.options.choices.realTime},
+                                     std::pair{&kFullScreen, &line.options.choices.fullScreen}}) {
+          if (key != choice->key) continue;
+          *value = true;
+          line.options.givenChoices.push_back(choice->key);  // the choice's own, lasting text
+        }
         continue;
       }
       if (isRange) {
@@ -211,6 +218,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     }
     if (joinedWindowSystemOption(name)) continue;
     if (const WindowSystemOption* own = windowSystemOption(name)) {
+      line.options.windowGeometryGiven |= own->name == "geometry" || own->name == "qwindowgeometry";
       if (own->takesValue) {
         if (i + 1 >= arguments.size()) return fail(inQuotes(argument) + " needs a value.");
         ++i;
@@ -237,6 +245,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     const std::optional<int> number = wholeNumber(**given);
     if (!number || !range->holds(*number)) return fail(range->refusal(**given));
     *value = *number;
+    line.options.givenChoices.push_back(range->key);
   }
   if (folders.size() > 1) {
     std::string names;
@@ -248,6 +257,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
   if (!folders.empty()) {
     if (folders.front().empty()) return fail("the ROM folder is an empty name.");
     line.options.romFolder = std::filesystem::path(folders.front());
+    line.options.folderGiven = true;
   }
   return line;
 }

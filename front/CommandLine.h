@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Options.h"
@@ -16,7 +17,20 @@ namespace vorlix {
 // What the window starts with.
 struct StartOptions {
   std::filesystem::path romFolder = ".";  // the folder holding the six ROM files
+  bool folderGiven = false;               // romFolder was named on the command line
   Options choices;
+  // The keys of the choices named on the command line: for this run they win over the saved
+  // ones, and they are not saved.
+  std::vector<std::string_view> givenChoices;
+  bool windowGeometryGiven = false;  // -geometry: the saved size and place are not used
+  bool noSettings = false;           // --no-settings: nothing is read or saved
+
+  bool given(std::string_view key) const {
+    for (std::string_view choice : givenChoices) {
+      if (choice == key) return true;
+    }
+    return false;
+  }
 };
 
 struct CommandLine {

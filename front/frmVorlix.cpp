@@ -4,9 +4,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
@@ -16,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "ControlsDialog.h"
 #include "Gamepads.h"
@@ -50,6 +56,43 @@ QIcon vorlixIcon() {
   return icon;
 }
 
+// The folder that dropped data names: its first local file, or the folder of a ROM file.
+std::optional<std::filesystem::path> droppedFolder(const QMimeData* data) {
+  if (data == nullptr) return std::nullopt;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return folderOfDropped(folderFromShown(folderFromUrl(url)));
+  }
+  return std::nullopt;
+}
+
+// Whether folder holds none of the six ROM files: there is no set there at all.
+bool holdsNoRomFile(const std::filesystem::path& folder) {
+  return std::none_of(kRomFiles.begin(), kRomFiles.end(), [&](const RomFile& file) {
+    std::error_code fault;
+    return std::filesystem::exists(folder / file.name, fault);
+  });
+}
+
+// Qt's own folder dialog checks the chosen folder by the name it shows, which for a name that is
+// not UTF-8 is not the folder's own: such a folder is checked by its bytes instead.
+class FolderDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (chosen.size() == 1 && !QFileInfo::exists(chosen.front())) {
+      std::error_code fault;
+      const std::filesystem::path folder =
+          folderFromShown(QFile::encodeName(chosen.front()).toStdString());
+      if (std::filesystem::is_directory(folder, fault)) {
+        QDialog::accept();
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
 // The shift state handed to the key handlers: 1 Shift, 2 Ctrl, 4 Alt.
 int shiftState(const QKeyEvent& event) {
   const Qt::KeyboardModifiers held = event.modifiers();
@@ -78,8 +121,11 @@ constexpr int kPadPollMilliseconds = 16;
 
 }  // namespace
 
-frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
-    : emulator(std::make_unique<Machine>()), controls(*emulator), start(std::move(options)) {
+frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
+    : emulator(std::make_unique<Machine>()),
+      controls(*emulator),
+      start(std::move(options)),
+      settings(std::move(store)) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(vorlixIcon());
@@ -96,6 +142,8 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
   picScreen->setObjectName(QStringLiteral("picScreen"));
   picScreen->setGeometry(0, 0, 233, 281);  // the layout size, fitted by Form_Resize
   picScreen->setFocus();
+  overlay = new MessageOverlay(*picScreen);
+  setAcceptDrops(true);
   connect(picScreen, &PictureBox::keyDown, this,
           [this](QKeyEvent* event) { picScreen_KeyDown(hostKeyOf(*event), 0); });
   connect(picScreen, &PictureBox::keyUp, this,
@@ -132,15 +180,21 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options)
                         [this](bool paused) {
                           mnuOptionsPause->setChecked(paused);
                           if (!paused) pausedByFocus = false;
+                          overlay->setStandingMessage(paused ? QStringLiteral("Paused")
+                                                             : QString());
                         },
                         [this] { picScreen->showChanges(); }},
       std::move(hooks));
   followScreen();
 
-  // Client area 242 x 261 below the menu bar, centred on the screen.
+  setGeometry(startGeometry());
+}
+
+// Client area 242 x 261 below the menu bar, centred on the screen.
+QRect frmVorlix::startGeometry() const {
   const QSize size(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
-  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+  return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available);
 }
 
 frmVorlix::~frmVorlix() {
@@ -200,10 +254,41 @@ void frmVorlix::buildMenus() {
   mnuOptionsPauseOnFocusLoss = entry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
                                      QStringLiteral("Pause when the window &loses the focus"),
                                      &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
-  for (QAction* choice :
-       {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen, mnuOptionsPauseOnFocusLoss}) {
+
+  // ROM folders, the notes over the picture and the settings, together.
+  mnuOptions->addSeparator();
+  mnuOptionsOpenFolder =
+      entry(mnuOptions, "mnuOptionsOpenFolder", QStringLiteral("&Open ROM folder\u2026"),
+            &frmVorlix::mnuOptionsOpenFolder_Click);
+  mnuOptionsRecent = mnuOptions->addMenu(QStringLiteral("Recent fol&ders"));
+  mnuOptionsRecent->setObjectName(QStringLiteral("mnuOptionsRecent"));
+  mnuOptionsRecent->menuAction()->setObjectName(QStringLiteral("mnuOptionsRecent"));
+  for (std::size_t i = 0; i < mnuOptionsRecentFolder.size(); ++i) {
+    QAction* folder = mnuOptionsRecent->addAction(QString());
+    folder->setObjectName(QStringLiteral("mnuOptionsRecentFolder%1").arg(i + 1));
+    // The list may change before the slot runs to its end: the folder is read first.
+    connect(folder, &QAction::triggered, this, [this, i] {
+      if (i < recent.size()) openRomFolder(std::filesystem::path(recent[i]));
+    });
+    mnuOptionsRecentFolder[i] = folder;
+  }
+  mnuOptionsRecent->addSeparator();
+  mnuOptionsClearRecent =
+      entry(mnuOptionsRecent, "mnuOptionsClearRecent", QStringLiteral("&Clear recent"),
+            &frmVorlix::mnuOptionsClearRecent_Click);
+  mnuOptions->addSeparator();
+  mnuOptionsMessages =
+      entry(mnuOptions, "mnuOptionsMessages", QStringLiteral("On-screen &messages"),
+            &frmVorlix::mnuOptionsMessages_Click);
+  mnuOptionsResetSettings =
+      entry(mnuOptions, "mnuOptionsResetSettings", QStringLiteral("Reset se&ttings"),
+            &frmVorlix::mnuOptionsResetSettings_Click);
+  updateRecentMenu();
+  for (QAction* choice : {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen,
+                          mnuOptionsPauseOnFocusLoss, mnuOptionsMessages}) {
     choice->setCheckable(true);
   }
+  mnuOptionsMessages->setChecked(kMessages.byDefault);
   for (QAction* zoom : mnuOptionsZoom) zoom->setCheckable(true);
   mnuOptionsZoom[static_cast<std::size_t>(kZoom.byDefault - 1)]->setChecked(true);
 
@@ -222,8 +307,24 @@ void frmVorlix::buildMenus() {
 
 void frmVorlix::Form_Load() {
   setWindowTitle(productCaption());
-  const Options& chosen = start.choices;
-  if (chosen.zoom != kZoom.byDefault) mnuOptionsZoom_Click(chosen.zoom);
+  // What the file holds, then what the command line names: that wins for this run.
+  const Remembered saved = settings.read();
+  Options chosen = saved.choices;
+  forEachChoiceMember([&](const auto& choice, auto member) {
+    if (start.given(choice.key)) chosen.*member = start.choices.*member;
+  });
+  lastFolder = saved.lastFolder;
+  recent = saved.recentFolders;
+  updateRecentMenu();
+  restoreBindings(saved);
+
+  const bool placeRestored = saved.window && !start.windowGeometryGiven;
+  if (placeRestored) setGeometry(placedOnScreen(*saved.window));
+  // A zoom named on the command line sizes the window, even zoom 1 over a saved size.
+  if (chosen.zoom != kZoom.byDefault || start.given(kZoom.key)) {
+    setZoomChoice(chosen.zoom, !placeRestored || start.given(kZoom.key));  // else the saved size
+  }
+  if (placeRestored && saved.maximised) setWindowState(windowState() | Qt::WindowMaximized);
   // The window system's own options (-geometry) size the first window shown, within its maximum:
   // never past the screen, however large the size asked for.
   const QScreen* at = screen();
@@ -236,7 +337,7 @@ void frmVorlix::Form_Load() {
     // The native window has the options' geometry already; the widget learns it later.
     const QWindow* shown = windowHandle();
     if (at && !at->availableGeometry().contains(shown->frameGeometry())) {
-      placeWithinScreen(shown->geometry().size(), shown->geometry().center());
+      setGeometry(placedOnScreen(shown->geometry()));
     }
   }
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -246,37 +347,69 @@ void frmVorlix::Form_Load() {
   if (chosen.frameSkip != kFrameSkip.byDefault) setFrameSkip(chosen.frameSkip);
   if (chosen.realTime) mnuOptionsRealTime->trigger();
   if (chosen.pauseOnFocusLoss) mnuOptionsPauseOnFocusLoss->trigger();
+  if (chosen.messages != kMessages.byDefault) mnuOptionsMessages->trigger();
+  // The place is what the file holds, or what the window has now when there was none or the
+  // command line's zoom resized it: a place that only follows from the choices needs no entry.
+  savedPlace =
+      placeRestored && !start.given(kZoom.key) ? Place{*saved.window, saved.maximised} : placeNow();
+  savedChoices = choices;  // a choice named on the command line stays unsaved until changed
+  playerActing = true;
   // Draws the window before the slow start-up; a Reset here is ignored, an Exit ends the program.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (frameLoop->state() == FrameLoop::State::Ended) return;
 
-  const StartupReport report = emulator->initMachine(start.romFolder, [this](bool busy) {
-    if (busy) {
-      setCursor(Qt::WaitCursor);
-    } else {
-      unsetCursor();
-    }
-  });
+  const StartupReport report = startRomSet();
   if (!report.ok()) {
-    showStartupFault(report);
+    reportRomFault(report);
+    frameLoop->end(EXIT_FAILURE);
     return;
   }
   emulator->reset6502();
   frameLoop->run();
 }
 
+// Without a folder named, the working folder's set starts. Only where that folder holds no ROM
+// file at all, and a folder was opened from the window before, does that one start instead,
+// said on standard error and over the picture: a start that would fail, not a set that is there.
+StartupReport frmVorlix::startRomSet() {
+  const auto cursor = [this](bool busy) { waitCursor(busy); };
+  StartupReport report = emulator->initMachine(start.romFolder, cursor);
+  if (!report.ok() && !start.folderGiven && !lastFolder.empty() &&
+      holdsNoRomFile(start.romFolder)) {
+    StartupReport last = emulator->initMachine(lastFolder, cursor);
+    if (last.ok()) {
+      std::fprintf(stderr,
+                   "vorlix: no ROM files in the current folder; the last ROM folder opened "
+                   "starts instead: %s\n",
+                   last.folder.c_str());
+      std::fflush(stderr);
+      showMessage(QStringLiteral("ROM folder: ") + shownName(last.folder.filename()));
+      report = std::move(last);
+    }  // else the faults shown are the working folder's
+  }
+  if (report.ok()) runningFolder = report.folder;
+  return report;
+}
+
+void frmVorlix::waitCursor(bool busy) {
+  if (busy) {
+    setCursor(Qt::WaitCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
 void frmVorlix::mnuFileReset_Click() {
   frameLoop->reset();
 }
 
-void frmVorlix::showStartupFault(const StartupReport& report) {
+void frmVorlix::reportRomFault(const StartupReport& report) {
   // The same text on standard error, for a start from a shell or a script.
   std::fprintf(stderr, "%s\n", report.message().c_str());
   std::fflush(stderr);
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlix"),
                   QString::fromStdString(report.message()), QMessageBox::Ok, this);
   execModal(box);
-  frameLoop->end(EXIT_FAILURE);
 }
 
 // --- Window, menus and About box -----------------------------------------------------------------
@@ -289,6 +422,7 @@ void frmVorlix::Form_Resize() {
 }
 
 void frmVorlix::Form_Unload() {
+  rememberWindow();
   frameLoop->end(EXIT_SUCCESS);
 }
 
@@ -302,6 +436,7 @@ void frmVorlix::setFrameSkip(std::int32_t skip) {
   mnuFrameSkip3->setChecked(skip == 3);
   choices.frameSkip = skip;
   emulator->frameSkip = skip;
+  rememberChoices();
 }
 
 void frmVorlix::mnuFrameSkip1_Click() {
@@ -349,6 +484,11 @@ void frmVorlix::followScreen() {
 void frmVorlix::mnuOptionsRealTime_Click() {
   choices.realTime = mnuOptionsRealTime->isChecked();
   frameLoop->setFrameRate(choices.realTime ? FrameLoop::kRealTimeRate : FrameLoop::kUnpaced);
+  if (playerActing) {
+    showMessage(choices.realTime ? QStringLiteral("Real time on")
+                                 : QStringLiteral("Real time off"));
+  }
+  rememberChoices();
 }
 
 void frmVorlix::mnuOptionsPause_Click() {
@@ -359,14 +499,19 @@ void frmVorlix::mnuOptionsPause_Click() {
 
 // A zoom chosen in full screen leaves it: the choice is for the window.
 void frmVorlix::mnuOptionsZoom_Click(int zoom) {
+  setZoomChoice(zoom, true);
+  rememberChoices();
+}
+
+void frmVorlix::setZoomChoice(int zoom, bool fitWindow) {
   choices.zoom = std::clamp(zoom, kZoom.first, kZoom.last);
   for (int n = kZoom.first; n <= kZoom.last; ++n) {
     mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == choices.zoom);
   }
-  zoomFitPending = true;  // until the window has the zoom's size
+  zoomFitPending = fitWindow;  // until the window has the zoom's size
   if (isFullScreen()) {
     mnuOptionsFullScreen_Click();
-  } else {
+  } else if (fitWindow) {
     fitWindowToZoom();
   }
   followWindowState();
@@ -394,6 +539,7 @@ void frmVorlix::mnuOptionsScreenshot_Click() {
       QDateTime::currentDateTime());
   if (saved.ok()) {
     screenshotPath = saved.path;
+    showMessage(QStringLiteral("Screenshot saved: ") + QFileInfo(saved.path).fileName());
     return;
   }
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlix"), saved.fault, QMessageBox::Ok,
@@ -404,6 +550,7 @@ void frmVorlix::mnuOptionsScreenshot_Click() {
 // Read at every focus loss: off, a focus loss pauses nothing.
 void frmVorlix::mnuOptionsPauseOnFocusLoss_Click() {
   choices.pauseOnFocusLoss = mnuOptionsPauseOnFocusLoss->isChecked();
+  rememberChoices();
 }
 
 void frmVorlix::mnuOptionsControls_Click() {
@@ -412,7 +559,10 @@ void frmVorlix::mnuOptionsControls_Click() {
   openControls = &dialog;
   const int result = execModal(dialog);  // pads are read by the timer meanwhile
   openControls = nullptr;
-  if (result == QDialog::Accepted) controls.setBindings(dialog.bindings());
+  if (result == QDialog::Accepted) {
+    controls.setBindings(dialog.bindings());
+    rememberBindings();
+  }
 }
 
 void frmVorlix::commandKey(int keyCode) {
@@ -440,18 +590,12 @@ void frmVorlix::commandKey(int keyCode) {
 void frmVorlix::fitWindowToZoom() {
   zoomFitPending = isMaximized() || isFullScreen();
   if (zoomFitPending) return;
-  placeWithinScreen(QSize(kClientWidth * choices.zoom,
-                          kClientHeight * choices.zoom + menuBar()->sizeHint().height()),
-                    geometry().center());
-}
-
-// The window at most `size`, its frame included, about `centre`, and moved to lie within the
-// screen's available area.
-void frmVorlix::placeWithinScreen(QSize size, QPoint centre) {
   const QSize frame = frameGeometry().size() - geometry().size();
   const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
-  QRect wanted(QPoint(0, 0), size.boundedTo(available.size() - frame));
-  wanted.moveCenter(centre);
+  QRect wanted(QPoint(0, 0), QSize(kClientWidth * choices.zoom,
+                                   kClientHeight * choices.zoom + menuBar()->sizeHint().height())
+                                 .boundedTo(available.size() - frame));
+  wanted.moveCenter(geometry().center());
   wanted.moveLeft(std::clamp(wanted.left(), available.left(),
                              std::max(available.left(), available.right() - wanted.width())));
   wanted.moveTop(std::clamp(wanted.top(), available.top(),
@@ -463,6 +607,187 @@ void frmVorlix::followWindowState() {
   choices.fullScreen = isFullScreen();
   mnuOptionsFullScreen->setChecked(choices.fullScreen);
   picScreen->setZoom(choices.fullScreen ? PictureBox::kZoomToFit : choices.zoom);
+  overlay->followPicture();
+  rememberChoices();
+}
+
+// Within the desktop's available area of the screen that holds most of it (the primary screen
+// when none does), so that a place saved on a screen since removed still opens in view.
+QRect frmVorlix::placedOnScreen(QRect wanted) const {
+  const QScreen* on = QGuiApplication::screenAt(wanted.center());
+  if (on == nullptr) on = screen();
+  const QRect available = on ? on->availableGeometry() : QRect(0, 0, 800, 600);
+  wanted.setSize(wanted.size().boundedTo(available.size()));
+  wanted.moveLeft(std::clamp(wanted.left(), available.left(),
+                             std::max(available.left(), available.right() - wanted.width())));
+  wanted.moveTop(std::clamp(wanted.top(), available.top(),
+                            std::max(available.top(), available.bottom() - wanted.height())));
+  return wanted;
+}
+
+// --- ROM folders, notes and settings -------------------------------------------------------------
+
+void frmVorlix::mnuOptionsOpenFolder_Click() {
+  // Opens beside the last set, that one chosen: its neighbours are the likely next choice.
+  const std::filesystem::path from = lastFolder.empty() ? runningFolder : lastFolder;
+  FolderDialog dialog(this, QStringLiteral("Open ROM folder"), shownName(from.parent_path()));
+  dialog.setObjectName(QStringLiteral("openRomFolder"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.selectFile(shownName(from));
+  if (execModal(dialog) != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return;
+  openRomFolder(folderFromShown(folderFromUrl(dialog.selectedUrls().front())));
+}
+
+bool frmVorlix::openRomFolder(const std::filesystem::path& folder) {
+  const FrameLoop::State state = frameLoop->state();
+  if (state == FrameLoop::State::Starting || state == FrameLoop::State::Ended) return false;
+  // The running machine is not touched until the new set has loaded in full.
+  const auto fresh = std::make_unique<Machine>();
+  const StartupReport report = fresh->initMachine(folder, [this](bool busy) { waitCursor(busy); });
+  if (!report.ok()) {
+    reportRomFault(report);
+    return false;
+  }
+  emulator->takeOver(*fresh);
+  runningFolder = report.folder;
+  lastFolder = report.folder;
+  putFirst(recent, report.folder);
+  updateRecentMenu();
+  rememberFolders();
+  frameLoop->reset();  // the processor reset and the picture cleared, then a new run
+  return true;
+}
+
+void frmVorlix::mnuOptionsClearRecent_Click() {
+  recent.clear();
+  updateRecentMenu();
+  rememberFolders();
+}
+
+void frmVorlix::updateRecentMenu() {
+  for (std::size_t i = 0; i < mnuOptionsRecentFolder.size(); ++i) {
+    QAction* entry = mnuOptionsRecentFolder[i];
+    entry->setVisible(i < recent.size());
+    if (i < recent.size()) {
+      QString shown = shownName(recent[i]);
+      shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a name's own & is no mnemonic
+      entry->setText(QStringLiteral("&%1  %2").arg(i + 1).arg(shown));
+    }
+  }
+  mnuOptionsRecent->setEnabled(!recent.empty());
+}
+
+void frmVorlix::mnuOptionsMessages_Click() {
+  choices.messages = mnuOptionsMessages->isChecked();
+  overlay->setMessagesOn(choices.messages);
+  rememberChoices();
+}
+
+void frmVorlix::showMessage(const QString& text) {
+  overlay->showMessage(text);
+}
+
+void frmVorlix::mnuOptionsResetSettings_Click() {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Vorlix"),
+                  QStringLiteral("Reset every setting? The Options and FrameSkip choices, the "
+                                 "window's size and place, the control bindings and the recent "
+                                 "folders go back to how Vorlix first starts, and the settings "
+                                 "file is removed."),
+                  QMessageBox::Reset | QMessageBox::Cancel, this);
+  box.setDefaultButton(QMessageBox::Cancel);
+  if (execModal(box) == QMessageBox::Reset) resetSettings();
+}
+
+void frmVorlix::resetSettings() {
+  playerActing = false;  // nothing of this is the player's own choice to save
+  settings.remove();
+  if (isFullScreen()) {
+    maximisedBeforeFullScreen = false;
+    mnuOptionsFullScreen_Click();
+  }
+  if (isMaximized()) showNormal();
+  setZoomChoice(kZoom.byDefault, false);
+  setGeometry(startGeometry());
+  setFrameSkip(kFrameSkip.byDefault);
+  if (choices.realTime != kRealTime.byDefault) mnuOptionsRealTime->trigger();
+  if (choices.messages != kMessages.byDefault) mnuOptionsMessages->trigger();
+  if (choices.pauseOnFocusLoss != kPauseOnFocusLoss.byDefault) {
+    mnuOptionsPauseOnFocusLoss->trigger();
+  }
+  lastFolder.clear();
+  recent.clear();
+  updateRecentMenu();
+  restoreBindings(Remembered{});
+  savedChoices = choices;
+  savedPlace = placeNow();
+  playerActing = true;
+  showMessage(QStringLiteral("Settings reset"));
+}
+
+// --- What is saved, and when ---------------------------------------------------------------------
+
+void frmVorlix::rememberChoices() {
+  if (!playerActing) return;
+  forEachChoiceMember([&](const auto& choice, auto member) {
+    if (choices.*member == savedChoices.*member) return;
+    settings.save(choice, choices.*member);
+    savedChoices.*member = choices.*member;
+  });
+}
+
+frmVorlix::Place frmVorlix::placeNow() const {
+  const bool filled = isMaximized() || isFullScreen();
+  return {filled ? normalGeometry() : geometry(),
+          isFullScreen() ? maximisedBeforeFullScreen : isMaximized()};
+}
+
+void frmVorlix::rememberWindow() {
+  if (!playerActing) return;
+  const Place now = placeNow();
+  if (now == savedPlace) return;
+  settings.saveWindow(now.normal, now.maximised);
+  savedPlace = now;
+}
+
+void frmVorlix::rememberFolders() {
+  settings.saveFolders(lastFolder, recent);
+}
+
+void frmVorlix::restoreBindings(const Remembered& saved) {
+  Bindings bindings = Bindings::defaults();
+  for (const auto& entry : saved.controls) {
+    const std::string& key = entry.first;  // a lambda cannot take a structured binding here
+    const QString& text = entry.second;
+    const auto info = std::find_if(kControls.begin(), kControls.end(),
+                                   [&](const ControlInfo& control) { return key == control.key; });
+    if (info == kControls.end()) continue;  // not one of ours: left in the file as it is
+    Bindings read = bindings;
+    const std::vector<std::string> faults = read.setText(info->control, text.toStdString());
+    if (faults.empty()) {
+      bindings = read;
+      continue;
+    }
+    const std::string named = key + ": ";  // the key is said once, in the entry's name
+    for (const std::string& fault : faults) {
+      settings.warnBadEntry(
+          QStringLiteral("%1/%2").arg(QLatin1String(Settings::kControlsGroup),
+                                      QString::fromStdString(key)),
+          QString::fromStdString(fault.starts_with(named) ? fault.substr(named.size()) : fault),
+          QStringLiteral("that control's default is used"));
+    }
+  }
+  controls.setBindings(bindings);
+  savedBindings = bindings;
+}
+
+void frmVorlix::rememberBindings() {
+  for (const ControlInfo& info : kControls) {
+    const std::string text = controls.bindings().text(info.control);
+    if (text == savedBindings.text(info.control)) continue;
+    settings.saveControl(info.key, QString::fromStdString(text));
+  }
+  savedBindings = controls.bindings();
 }
 
 // --- Keyboard ------------------------------------------------------------------------------------
@@ -548,6 +873,20 @@ void frmVorlix::changeEvent(QEvent* event) {
     followWindowState();  // the window manager may enter or leave full screen by itself
   }
   if (event->type() == QEvent::ActivationChange) focusChanged(isActiveWindow());
+}
+
+void frmVorlix::dragEnterEvent(QDragEnterEvent* event) {
+  if (droppedFolder(event->mimeData())) event->acceptProposedAction();
+}
+
+void frmVorlix::dropEvent(QDropEvent* event) {
+  const std::optional<std::filesystem::path> folder = droppedFolder(event->mimeData());
+  if (!folder) return;
+  event->acceptProposedAction();
+  // Once the drop is over: a new run started inside it would keep the other program's drag
+  // waiting until that run ended.
+  QMetaObject::invokeMethod(
+      this, [this, opened = *folder] { openRomFolder(opened); }, Qt::QueuedConnection);
 }
 
 void frmVorlix::closeEvent(QCloseEvent* event) {

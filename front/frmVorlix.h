@@ -1,19 +1,25 @@
 // The main window: the picture, the menus and the About box and the key handlers; its frame loop
 // (FrameLoop.h) drives the machine. Everything runs on the user-interface thread; window events
 // and pads are served only in the pump between two frames, so no handler sees a half-run frame.
-// The player's comforts (real time, pause, zoom, full screen, screenshots, controls) live in the
-// Options menu and on keys that no cabinet control uses; left alone, they change nothing.
+// The player's comforts (real time, pause, zoom, full screen, screenshots, controls, ROM folders,
+// notes over the picture, remembered settings) live in the Options menu and on keys that no
+// cabinet control uses; left alone, they change nothing and save nothing.
 #pragma once
 
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "CommandLine.h"
 #include "Controls.h"
 #include "FrameLoop.h"
+#include "MessageOverlay.h"
 #include "PictureBox.h"
+#include "RomFolders.h"
+#include "Settings.h"
 #include "X11WindowWatch.h"
 #include "vorlix.h"
 
@@ -35,8 +41,9 @@ class frmVorlix : public QMainWindow {
   // How the loop leaves the process, reads the time and waits; tests put in their own.
   using Hooks = FrameLoop::Hooks;
 
-  // The start options apply in Form_Load; left at their defaults, they change nothing.
-  explicit frmVorlix(Hooks hooks = {}, StartOptions options = {});
+  // The start options and what settings holds apply in Form_Load; left at their defaults, they
+  // change nothing. Without a store of its own the window reads and saves no settings.
+  explicit frmVorlix(Hooks hooks = {}, StartOptions options = {}, Settings settings = {});
   ~frmVorlix() override;
 
   // --- Start-up and the frame loop (frmVorlix.cpp, FrameLoop.cpp) --------------------------------
@@ -67,6 +74,25 @@ class frmVorlix : public QMainWindow {
   const Bindings& bindings() const { return controls.bindings(); }
   void setBindings(const Bindings& bindings) { controls.setBindings(bindings); }
   Gamepads& gamepads() { return *pads; }
+
+  // --- Options menu: ROM folders, notes and settings (frmVorlix.cpp) ---------------------------
+  void mnuOptionsOpenFolder_Click();  // the platform's folder dialog, then openRomFolder
+  void mnuOptionsClearRecent_Click();
+  void mnuOptionsMessages_Click();
+  void mnuOptionsResetSettings_Click();  // asks first, then resetSettings
+  // Starts folder's ROM set as start-up starts one (the same checks, the wait cursor): a fresh
+  // machine, which takes the running one's place only when every file loaded, then a new run.
+  // On a fault the message box lists the faults and the running machine carries on as it was.
+  // True when the new set runs.
+  bool openRomFolder(const std::filesystem::path& folder);
+  // The defaults back, the window as it starts without a settings file, and the file removed.
+  void resetSettings();
+  const std::filesystem::path& romFolder() const { return runningFolder; }  // absolute
+  const std::vector<std::filesystem::path>& recentFolders() const { return recent; }
+  // A note over the picture for about two seconds, when notes are on: one call for every part
+  // of the window that has something to say.
+  void showMessage(const QString& text);
+  const MessageOverlay& messages() const { return *overlay; }
 
   // --- Keyboard: keyState follows the keys and the controls bound to them ----------------------
   // The entry at a control's code follows the control (Controls.h), every other entry its key.
@@ -99,11 +125,18 @@ class frmVorlix : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // A folder, or one of its six ROM files, dropped on the window opens that folder.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void buildMenus();
   void setFrameSkip(std::int32_t skip);
-  void showStartupFault(const StartupReport& report);
+  void setZoomChoice(int zoom, bool fitWindow);
+  void waitCursor(bool busy);
+  // The faults in a message box and on standard error, as start-up reports them.
+  void reportRomFault(const StartupReport& report);
+  StartupReport startRomSet();   // start-up's load: the folder given, else the working one
   void commandKey(int keyCode);  // a key of the Options menu, pressed (not repeated)
   void pollPads();
   void padInput(const Input& input, bool down);
@@ -112,16 +145,46 @@ class frmVorlix : public QMainWindow {
   void releaseInputs();
   void focusChanged(bool active);
   void fitWindowToZoom();
-  void placeWithinScreen(QSize size, QPoint centre);
-  void followWindowState();  // the picture's zoom and the full-screen mark follow the window
-  void followScreen();       // the display interval of the screen the window is on
+  void followWindowState();     // the picture's zoom and the full-screen mark follow the window
+  void followScreen();          // the display interval of the screen the window is on
+  QRect startGeometry() const;  // the window as it opens without a saved place
+  QRect placedOnScreen(QRect wanted) const;  // moved and shrunk onto the desktop
+  void updateRecentMenu();
+
+  // --- What is saved, and when (frmVorlix.cpp) ------------------------------------------------
+  // Only what the player changed: every choice that differs from what the file holds (or, for one
+  // named on the command line, from what the run started with), the size and place at the end
+  // when they changed, the folders when one opens.
+  void rememberChoices();
+  void rememberWindow();
+  void rememberFolders();
+  struct Place {
+    QRect normal;  // the size and place outside maximised and full screen
+    bool maximised = false;
+    bool operator==(const Place&) const = default;
+  };
+  Place placeNow() const;
+  // The control bindings: the defaults, with each control the file holds in place of its own
+  // (a bad entry warned about, that control left at its default); saved a control at a time
+  // when the player changed it.
+  void restoreBindings(const Remembered& saved);
+  void rememberBindings();
 
   std::unique_ptr<Machine> emulator;  // the board and its processor
   Controls controls;                  // the keys and pads that hold the cabinet controls
   std::unique_ptr<FrameLoop> frameLoop;
   X11WindowWatch destroyedByOthers{*this, [this] { Form_Unload(); }};  // ends as a close does
   StartOptions start;
-  Options choices;  // the zoom among them is the window's outside full screen
+  Settings settings;
+  Options choices;       // the zoom among them is the window's outside full screen
+  Options savedChoices;  // what the store holds, as far as this run knows
+  Place savedPlace;      // the same for the window's size and place
+  Bindings savedBindings = Bindings::defaults();  // and for the control bindings
+  bool playerActing = false;  // the start's choices are applied: what changes now is the player's
+  std::filesystem::path runningFolder;        // the running set's folder, absolute
+  std::filesystem::path lastFolder;           // the last folder opened from the window
+  std::vector<std::filesystem::path> recent;  // most recent first
+  MessageOverlay* overlay = nullptr;
   bool maximisedBeforeFullScreen = false;  // what leaving full screen goes back to
   bool zoomFitPending = false;             // the window is to take the zoom once it is restored
   QString picturesFolder;
@@ -147,6 +210,12 @@ class frmVorlix : public QMainWindow {
   QAction* mnuOptionsScreenshot = nullptr;
   QAction* mnuOptionsControls = nullptr;
   QAction* mnuOptionsPauseOnFocusLoss = nullptr;
+  QAction* mnuOptionsOpenFolder = nullptr;
+  QMenu* mnuOptionsRecent = nullptr;
+  std::array<QAction*, kRecentFolders> mnuOptionsRecentFolder{};
+  QAction* mnuOptionsClearRecent = nullptr;
+  QAction* mnuOptionsMessages = nullptr;
+  QAction* mnuOptionsResetSettings = nullptr;
 };
 
 }  // namespace vorlix

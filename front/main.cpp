@@ -103,7 +103,10 @@ int main(int argc, char* argv[]) {
   passOnHeldMessages();
   QGuiApplication::setDesktopFileName(QStringLiteral(VORLIX_APP_ID));  // its entry and icon
 
-  vorlix::frmVorlix window({}, line.options);
+  vorlix::frmVorlix window({}, line.options,
+                           line.options.noSettings
+                               ? vorlix::Settings()
+                               : vorlix::Settings(vorlix::Settings::userFile()));
   window.Form_Load();
   return QApplication::exec();  // after Escape the window stays open until Reset, Exit or close
 }

@@ -1,9 +1,10 @@
 // Frames per second of the real window next to the headless machine, in one run, on one ROM set
 // (the demo unless a folder is given): at frame skip 1 and 3, at the window's default size and
-// maximised; then the window in real time, with the share of one CPU that the program used. The
-// window's figure counts the frames its loop really ran (the machine's frame counter over the wall
-// clock), not the caption's rate; the ratio is the median over the pairs of a headless run and the
-// window run after it, with the least and the most of them. Run it under an X server, e.g.
+// maximised, and with a note over the picture; then the window in real time, with the share of
+// one CPU that the program used. The window's figure counts the frames its loop really ran (the
+// machine's frame counter over the wall clock), not the caption's rate; the ratio is the median
+// over the pairs of a headless run and the window run after it, with the least and the most of
+// them. Run it under an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/front/vorlix_front_bench
 // or on a desktop with a window manager (Xvfb and openbox):
 //   tests/front/on-desktop.sh build/release/bench/front/vorlix_front_bench
@@ -31,6 +32,7 @@ struct Case {
   int skip;
   bool maximised;
   bool realTime = false;
+  bool note = false;  // a note over the picture for the whole measurement
 };
 
 double processSeconds() {
@@ -70,6 +72,9 @@ double windowRate(const Case& c, double seconds, QSize& clientSize, double& cpuS
     if (!arranged) {
       arranged = true;
       if (c.skip == 1) window.mnuFrameSkip1_Click();
+      // Shown for longer than the warm-up and the measurement together, before it fades.
+      if (c.note)
+        window.showMessage(QStringLiteral("Screenshot saved: vorlix-20260105-143012.png"));
       window.loop().setFrameRate(c.realTime ? vorlix::FrameLoop::kRealTimeRate
                                             : vorlix::FrameLoop::kUnpaced);
       if (c.maximised) {
@@ -124,9 +129,10 @@ int main(int argc, char* argv[]) {
               qPrintable(QGuiApplication::platformName()), screen.width(), screen.height());
   std::printf("medians of %d runs of %.1f s each (after %.1f s warm-up)\n", kRepetitions, seconds,
               kWarmUpSeconds);
-  std::printf("%-5s %-11s %14s %14s %8s %10s %6s\n", "skip", "client", "headless f/s", "window f/s",
-              "ratio", "of pairs", "CPU");
-  for (const Case c : {Case{1, false}, Case{3, false}, Case{1, true}, Case{3, true}}) {
+  std::printf("%-5s %-11s %-5s %14s %14s %8s %10s %6s\n", "skip", "client", "note", "headless f/s",
+              "window f/s", "ratio", "of pairs", "CPU");
+  for (const Case c : {Case{1, false}, Case{3, false}, Case{1, true}, Case{3, true},
+                       Case{1, false, false, true}, Case{3, false, false, true}}) {
     std::vector<double> headless, windowed, ratios, cpu;
     QSize client;
     for (int i = 0; i < kRepetitions; ++i) {
@@ -140,9 +146,9 @@ int main(int argc, char* argv[]) {
     }
     const QString size = QStringLiteral("%1x%2").arg(client.width()).arg(client.height());
     const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("%-5d %-11s %14.0f %14.0f %8.2f %5.2f-%.2f %5.1f%%\n", c.skip, qPrintable(size),
-                median(headless), median(windowed), median(ratios), *least, *most,
-                100.0 * median(cpu));
+    std::printf("%-5d %-11s %-5s %14.0f %14.0f %8.2f %5.2f-%.2f %5.1f%%\n", c.skip,
+                qPrintable(size), c.note ? "yes" : "no", median(headless), median(windowed),
+                median(ratios), *least, *most, 100.0 * median(cpu));
   }
   // Real time: 60 frames a second whatever the host could do; the CPU share is what it costs.
   std::printf("real time (60 frames a second due), window at its default size:\n");

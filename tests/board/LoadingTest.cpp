@@ -271,14 +271,102 @@ TEST(Startup, SeveralFaultsAreReportedTogetherInLoadingOrder) {
   EXPECT_FALSE(machine->ready());
 }
 
-TEST(Startup, AMissingFolderFaultsAllSixFiles) {
+// A folder that cannot hold the files is one fault, the folder's, not six "not found".
+TEST(Startup, AFolderThatCannotHoldTheFilesIsNamedAsSuch) {
   TempFolder folder;
-  auto machine = std::make_unique<Machine>();
-  const StartupReport report = machine->initMachine(folder.path / "nowhere");
-  ASSERT_EQ(report.faults.size(), 6u);
-  for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(report.faults[i], std::string(kRomFiles[i].name) + ": not found");
+  patterned().writeFiles(folder.path);
+  const std::filesystem::path file = fileOf(folder, 0);
+  std::filesystem::create_symlink(folder.path / "gone", folder.path / "dangling");
+  const struct {
+    std::filesystem::path given;
+    const char* fault;
+  } cases[] = {
+      {folder.path / "nowhere", "no such folder"},
+      {file / "below-a-file", "no such folder"},
+      {folder.path / "dangling", "no such folder"},
+      {file, "not a folder"},
+      {"", "no such folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given.string());
+    auto machine = std::make_unique<Machine>();
+    std::vector<bool> cursor;
+    const StartupReport report =
+        machine->initMachine(c.given, [&](bool busy) { cursor.push_back(busy); });
+    EXPECT_EQ(report.faults, (std::vector<std::string>{c.fault}));
+    EXPECT_EQ(report.message(),
+              "The ROM files could not be loaded from " + report.folder.string() + ":\n" + c.fault);
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(machine->ready());
   }
+}
+
+// 0 when start-up reports the folder as not readable.
+int unreadableFolderCheck(const std::filesystem::path& folder) {
+  auto machine = std::make_unique<Machine>();
+  const StartupReport report = machine->initMachine(folder);
+  return report.faults == std::vector<std::string>{"not readable"} && !machine->ready() ? 0 : 1;
+}
+
+TEST(Startup, AFolderWithoutSearchPermissionIsNotReadable) {
+  TempFolder folder;
+  const std::filesystem::path roms = folder.path / "roms";
+  std::filesystem::create_directory(roms);
+  patterned().writeFiles(roms);
+  std::filesystem::permissions(roms, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(unreadableFolderCheck(roms), 0);
+  } else {
+    const ::pid_t child = ::fork();  // permissions do not stop root
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      ::_exit(unreadableFolderCheck(roms));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child saw another report";
+  }
+  std::filesystem::permissions(roms, std::filesystem::perms::owner_all);
+}
+
+// Another set taken over between frames: its ROM, processor and start-up, with the keys held, the
+// frame skip and the frame count of the machine it replaces.
+TEST(Startup, AMachineTakesOverAnotherSetKeepingKeysFrameSkipAndCount) {
+  TempFolder first, second;
+  patterned().writeFiles(first.path);
+  RomSet other = patterned();
+  for (auto& byte : other.program) byte = static_cast<std::uint8_t>(byte ^ 0x5A);
+  other.writeFiles(second.path);
+
+  auto machine = std::make_unique<Machine>();
+  ASSERT_TRUE(machine->initMachine(first.path).ok());
+  machine->reset6502();
+  ImageSurface surface;
+  for (int i = 0; i < 5; ++i) machine->runFrame(surface);
+  machine->frameSkip = 2;
+  machine->board.keyState[kKeyLeft] = 1;
+
+  auto fresh = std::make_unique<Machine>();
+  ASSERT_TRUE(fresh->initMachine(second.path).ok());
+  fresh->board.keyState[kKeyRight] = 1;  // not the keyboard's: dropped
+  machine->takeOver(*fresh);
+  EXPECT_TRUE(machine->ready());
+  EXPECT_EQ(machine->romSetHash(), fresh->romSetHash());
+  EXPECT_EQ(machine->seed(), fresh->seed());
+  expectLoaded(*machine, other);
+  EXPECT_EQ(machine->board.keyState[kKeyLeft], 1);
+  EXPECT_EQ(machine->board.keyState[kKeyRight], 0);
+  EXPECT_EQ(machine->frameSkip, 2);
+  EXPECT_EQ(machine->frameCount, 5);
+  machine->reset6502();
+  EXPECT_EQ(machine->cpu.pc, other.program[0x3FFC] | (other.program[0x3FFD] << 8));
+  machine->powerOn(7, surface);  // the new set's ROM, as start-up loaded it
+  expectLoaded(*machine, other);
 }
 
 TEST(Startup, TheWorkingFolderIsSearchedForDot) {

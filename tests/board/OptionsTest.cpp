@@ -28,7 +28,8 @@ TEST(Options, TheWalkReachesEveryChoice) {
   EXPECT_NE(options.fullScreen, defaults.fullScreen);
   EXPECT_NE(options.frameSkip, defaults.frameSkip);
   EXPECT_NE(options.pauseOnFocusLoss, defaults.pauseOnFocusLoss);
-  EXPECT_EQ(choices, 5);  // each once
+  EXPECT_NE(options.messages, defaults.messages);
+  EXPECT_EQ(choices, 6);  // each once
 }
 
 TEST(Options, ValuesAndRefusals) {

@@ -21,6 +21,7 @@ using vorlix::PictureBox;
 using vorlix::test::Harness;
 using vorlix::test::ModalWatcher;
 using vorlix::test::PaintSpy;
+using vorlix::test::rgbOf;
 
 namespace {
 
@@ -51,11 +52,6 @@ char* toString(const Comforts& c) {
                              .arg(c.paused)
                              .arg(c.fullScreen)
                              .arg(c.screenshots));
-}
-
-QRgb rgbOf(std::uint32_t packed) {
-  return qRgb(static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
-              static_cast<int>((packed >> 16) & 0xFF));
 }
 
 // Where `shown` (the widget's pixels) differs from the screen `image` as placed: every screen pixel
@@ -132,8 +128,7 @@ class ComfortTest : public QObject {
  private slots:
   void initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    QVERIFY2(screen.width() >= 1920 && screen.height() >= 1200, "run on the 1920 x 1200 screen");
+    QVERIFY2(vorlix::test::onTheLargeScreen(), "run on the 1920 x 1200 screen");
   }
 
   // A key of the Options menu acts once per press, whether the picture or the window has the
@@ -732,11 +727,17 @@ class ComfortTest : public QObject {
     if (given == "folder") {
       vorlix::test::patternRomSet().writeFiles(elsewhere.path);
       options.romFolder = elsewhere.path;
+      options.folderGiven = true;
     }
     options.choices.realTime = given == "real time";
     options.choices.zoom = given == "zoom 2" ? 2 : 1;
     options.choices.fullScreen = given == "full screen";
     options.choices.frameSkip = given == "frame skip 1" ? 1 : 3;
+    vorlix::forEachChoiceMember([&](const auto& choice, auto member) {
+      if (options.choices.*member != vorlix::Options{}.*member) {
+        options.givenChoices.push_back(choice.key);
+      }
+    });
     Harness h(vorlix::test::patternRomSet(), options);
     if (given == "folder") {
       for (const vorlix::RomFile& rom : vorlix::kRomFiles) {

@@ -31,14 +31,22 @@ QString outcomeName(Outcome outcome) {
   return {};
 }
 
-// The options a line starts with, in one string: "folder|real time|zoom|full screen|frame skip".
+// The options a line starts with, in one string: "folder|real time|zoom|full screen|frame skip",
+// then the choices named (" given:zoom,real-time") and the flags that are set.
 QString optionsOf(const vorlix::StartOptions& o) {
-  return QStringLiteral("%1|%2|%3|%4|%5")
-      .arg(QString::fromStdString(o.romFolder.string()))
-      .arg(o.choices.realTime)
-      .arg(o.choices.zoom)
-      .arg(o.choices.fullScreen)
-      .arg(o.choices.frameSkip);
+  QString text = QStringLiteral("%1|%2|%3|%4|%5")
+                     .arg(QString::fromStdString(o.romFolder.string()))
+                     .arg(o.choices.realTime)
+                     .arg(o.choices.zoom)
+                     .arg(o.choices.fullScreen)
+                     .arg(o.choices.frameSkip);
+  QStringList given;
+  for (std::string_view key : o.givenChoices) given << QString::fromLatin1(key.data(), key.size());
+  if (!given.isEmpty()) text += QStringLiteral(" given:") + given.join(QLatin1Char(','));
+  if (o.folderGiven) text += QStringLiteral(" folder");
+  if (o.noSettings) text += QStringLiteral(" no-settings");
+  if (o.windowGeometryGiven) text += QStringLiteral(" geometry");
+  return text;
 }
 
 }  // namespace
@@ -47,6 +55,12 @@ class CommandLineTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Every program started here keeps its settings under the build's tmp/, never in the user's
+  // configuration folder.
+  void initTestCase() {
+    QVERIFY(qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configFolder.path.string())));
+  }
+
   void arguments_data() {
     QTest::addColumn<QStringList>("arguments");  // after the program's name
     QTest::addColumn<QString>("outcome");
@@ -56,44 +70,50 @@ class CommandLineTest : public QObject {
     const QString defaults = QStringLiteral(".|0|1|0|3");
     QTest::newRow("nothing") << QStringList{} << "start" << defaults << "";
     QTest::newRow("folder") << QStringList{"roms/demo"} << "start"
-                            << "roms/demo|0|1|0|3"
+                            << "roms/demo|0|1|0|3 folder"
                             << "";
     QTest::newRow("real time") << QStringList{"--real-time"} << "start"
-                               << ".|1|1|0|3"
+                               << ".|1|1|0|3 given:real-time"
                                << "";
     QTest::newRow("zoom 3") << QStringList{"--zoom", "3"} << "start"
-                            << ".|0|3|0|3"
+                            << ".|0|3|0|3 given:zoom"
                             << "";
     QTest::newRow("zoom=4") << QStringList{"--zoom=4"} << "start"
-                            << ".|0|4|0|3"
+                            << ".|0|4|0|3 given:zoom"
                             << "";
-    QTest::newRow("zoom 1") << QStringList{"--zoom", "1"} << "start" << defaults << "";
+    // Named at its default, a choice still wins over a saved one.
+    QTest::newRow("zoom 1") << QStringList{"--zoom", "1"} << "start"
+                            << ".|0|1|0|3 given:zoom"
+                            << "";
     QTest::newRow("full screen") << QStringList{"--full-screen"} << "start"
-                                 << ".|0|1|1|3"
+                                 << ".|0|1|1|3 given:full-screen"
                                  << "";
     QTest::newRow("frame skip 1") << QStringList{"--frame-skip", "1"} << "start"
-                                  << ".|0|1|0|1"
+                                  << ".|0|1|0|1 given:frame-skip"
                                   << "";
     QTest::newRow("all, folder first")
         << QStringList{"set", "--zoom", "2", "--real-time", "--full-screen", "--frame-skip=2"}
         << "start"
-        << "set|1|2|1|2"
+        << "set|1|2|1|2 given:real-time,full-screen,zoom,frame-skip folder"
         << "";
     QTest::newRow("a folder named like an option") << QStringList{"--", "--zoom"} << "start"
-                                                   << "--zoom|0|1|0|3"
+                                                   << "--zoom|0|1|0|3 folder"
                                                    << "";
     QTest::newRow("a folder named -") << QStringList{"-"} << "start"
-                                      << "-|0|1|0|3"
+                                      << "-|0|1|0|3 folder"
                                       << "";
     // The window system's own options, with their values, are left to the application object.
     QTest::newRow("-platform NAME") << QStringList{"-platform", "offscreen", "set"} << "start"
-                                    << "set|0|1|0|3"
+                                    << "set|0|1|0|3 folder"
                                     << "";
     QTest::newRow("--geometry, -style=, -reverse")
         << QStringList{"--geometry", "100x100", "-style=Fusion", "-reverse", "--zoom", "2"}
         << "start"
-        << ".|0|2|0|3"
+        << ".|0|2|0|3 given:zoom geometry"
         << "";
+    QTest::newRow("--no-settings") << QStringList{"--no-settings", "-qwindowgeometry", "9x9"}
+                                   << "start" << defaults + " no-settings geometry"
+                                   << "";
 
     QTest::newRow("--help") << QStringList{"--help"} << "help"
                             << "" << kUsage;
@@ -140,6 +160,9 @@ class CommandLineTest : public QObject {
     QTest::newRow("frame skip 4") << QStringList{"--frame-skip", "4"} << "error"
                                   << ""
                                   << "vorlix: the frame skip must be 1, 2 or 3, not '4'.";
+    QTest::newRow("a value for --no-settings") << QStringList{"--no-settings=1"} << "error"
+                                               << ""
+                                               << "'--no-settings' takes no value, not '1'.";
     QTest::newRow("a value for a switch") << QStringList{"--real-time=yes"} << "error"
                                           << ""
                                           << "vorlix: '--real-time' takes no value, not 'yes'.";
@@ -175,10 +198,13 @@ class CommandLineTest : public QObject {
     }
     if (line.outcome == Outcome::Help) {
       QVERIFY(printed.startsWith(kUsage));
-      for (const char* entry :
-           {"--help", "--version", "--real-time", "--zoom N", "--full-screen", "--frame-skip N",
-            "1, 2, 3", "arrows", "Ctrl", "Escape (held)", "F10", "P, Pause", "F11", "F12", "demo",
-            "selftest", "share/vorlix/roms", "X11 or Wayland", "vorlix-runner"}) {
+      for (const char* entry : {"--help",         "--version",     "--real-time",
+                                "--zoom N",       "--full-screen", "--frame-skip N",
+                                "--no-settings",  "1, 2, 3",       "arrows",
+                                "Ctrl",           "Escape (held)", "F10",
+                                "P, Pause",       "F11",           "F12",
+                                "demo",           "selftest",      "share/vorlix/roms",
+                                "X11 or Wayland", "vorlix-runner"}) {
         QVERIFY2(printed.contains(QLatin1String(entry)), entry);
       }
     }
@@ -373,7 +399,49 @@ class CommandLineTest : public QObject {
     QVERIFY2(complaint.contains(expected + QLatin1Char('\n')), qPrintable(complaint));
   }
 
+  // The program keeps its settings in vorlix/vorlix.ini of the user's configuration folder and
+  // reads them at start-up (a bad entry there is said on standard error); with --no-settings it
+  // reads nothing.
+  void userSettingsFile_data() {
+    QTest::addColumn<bool>("noSettings");
+    QTest::newRow("read") << false;
+    QTest::newRow("--no-settings") << true;
+  }
+  void userSettingsFile() {
+    QFETCH(bool, noSettings);
+    const vorlix::test::TempFolder home("home");
+    const std::filesystem::path config = home.path / "config";
+    std::filesystem::create_directories(config / "vorlix");
+    const QString file = QString::fromStdString((config / "vorlix" / "vorlix.ini").string());
+    {
+      QFile settings(file);
+      QVERIFY(settings.open(QIODevice::WriteOnly));
+      settings.write("[options]\nzoom=9\n");
+    }
+    QProcess vorlix;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.string()));
+    vorlix.setProcessEnvironment(environment);
+    QStringList arguments{QString::fromStdString((home.path / "no-roms-here").string())};
+    if (noSettings) arguments.prepend(QStringLiteral("--no-settings"));
+    vorlix.start(QStringLiteral(VORLIX_PROGRAM), arguments);
+    QString said;
+    for (int i = 0; i < 300 && !said.contains(QLatin1String("no such folder")); ++i) {
+      vorlix.waitForReadyRead(100);
+      said += QString::fromLocal8Bit(vorlix.readAllStandardError());
+    }
+    vorlix.kill();
+    vorlix.waitForFinished(10000);
+    QVERIFY2(said.contains(QLatin1String("no such folder")), qPrintable(said));  // it started
+    const QString warning =
+        file + QStringLiteral(": options/zoom: the zoom must be 1, 2, 3 or 4, not '9'");
+    QVERIFY2(said.contains(warning) != noSettings, qPrintable(said));
+  }
+
  private:
+  vorlix::test::TempFolder configFolder{"config"};
+
   // No display named, and the platform X, which needs one.
   static void withoutDisplay(QProcessEnvironment& environment) {
     environment.remove(QStringLiteral("DISPLAY"));

@@ -442,7 +442,8 @@ class DesktopTest : public QObject {
     QVERIFY2(awaitWindowManager(server), "no window manager on this display");
     QProcess vorlix;
     vorlix.setWorkingDirectory(QStringLiteral(VORLIX_DEMO_DIR));
-    vorlix.start(QStringLiteral(VORLIX_PROGRAM), {"-geometry", "99999x99999+5000+5000"});
+    vorlix.start(QStringLiteral(VORLIX_PROGRAM),
+                 {"--no-settings", "-geometry", "99999x99999+5000+5000"});
     QVERIFY(vorlix.waitForStarted());
     xcb_window_t window = 0;
     QRect placed;
@@ -498,7 +499,8 @@ class DesktopTest : public QObject {
                        QStringLiteral(".:") + environment.value(QStringLiteral("PATH")));
     vorlix.setProcessEnvironment(environment);
     vorlix.setWorkingDirectory(QString::fromStdString(folder.path.string()));
-    vorlix.start(QStringLiteral(VORLIX_PROGRAM), {QStringLiteral(VORLIX_DEMO_DIR)});
+    vorlix.start(QStringLiteral(VORLIX_PROGRAM),
+                 {QStringLiteral("--no-settings"), QStringLiteral(VORLIX_DEMO_DIR)});
     QVERIFY(vorlix.waitForStarted());
     xcb_window_t window = 0;
     QElapsedTimer waited;

@@ -73,7 +73,7 @@ class WindowTest : public QObject {
     }
 
     // The Options menu: its keys are shown, but none is a shortcut (that would keep the key from
-    // keyState); only the zoom in force is checked.
+    // keyState); only the zoom in force and the notes over the picture are checked.
     const QList<QPair<const char*, QString>> options = {
         {"mnuOptionsRealTime", "&Real time\tF10"},
         {"mnuOptionsPause", "&Pause\tP"},
@@ -84,7 +84,17 @@ class WindowTest : public QObject {
         {"mnuOptionsFullScreen", "&Full screen\tF11"},
         {"mnuOptionsScreenshot", "&Screenshot\tF12"},
         {"mnuOptionsControls", "&Controls\u2026"},
-        {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"}};
+        {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"},
+        {"mnuOptionsOpenFolder", "&Open ROM folder\u2026"},
+        {"mnuOptionsRecent", "Recent fol&ders"},
+        {"mnuOptionsMessages", "On-screen &messages"},
+        {"mnuOptionsResetSettings", "Reset se&ttings"}};
+    const QStringList checkable = {"mnuOptionsRealTime",   "mnuOptionsPause",
+                                   "mnuOptionsZoom1",      "mnuOptionsZoom2",
+                                   "mnuOptionsZoom3",      "mnuOptionsZoom4",
+                                   "mnuOptionsFullScreen", "mnuOptionsPauseOnFocusLoss",
+                                   "mnuOptionsMessages"};
+    const QStringList checked = {"mnuOptionsZoom1", "mnuOptionsMessages"};
     QStringList optionsInOrder;
     for (QAction* entry : top.at(2)->menu()->actions()) {
       if (!entry->isSeparator()) optionsInOrder << entry->objectName();
@@ -96,9 +106,8 @@ class WindowTest : public QObject {
       QAction* entry = h.action(name);
       QCOMPARE(entry->text(), text);
       QVERIFY2(entry->shortcut().isEmpty(), name);
-      QCOMPARE(entry->isCheckable(), QByteArray(name) != "mnuOptionsScreenshot" &&
-                                         QByteArray(name) != "mnuOptionsControls");
-      QCOMPARE(entry->isChecked(), QByteArray(name) == "mnuOptionsZoom1");
+      QCOMPARE(entry->isCheckable(), checkable.contains(QLatin1String(name)));
+      QCOMPARE(entry->isChecked(), checked.contains(QLatin1String(name)));
     }
   }
 

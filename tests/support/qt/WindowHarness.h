@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -70,6 +71,19 @@ class OnceOpen {
   std::function<void(Dialog&)> act;
   QTimer timer;
 };
+
+// Whether the tests run on the offscreen screen of tests/front/offscreen-1920x1200.json, which
+// holds the window at every zoom.
+inline bool onTheLargeScreen() {
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  return screen.width() >= 1920 && screen.height() >= 1200;
+}
+
+// A colour packed as red + 256 * green + 65536 * blue, as the image shows it.
+inline QRgb rgbOf(std::uint32_t packed) {
+  return qRgb(static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
+              static_cast<int>((packed >> 16) & 0xFF));
+}
 
 // Records the region of every paint event that a widget receives.
 struct PaintSpy : QObject {
@@ -141,7 +155,9 @@ struct FakeClock {
 
 class Harness {
  public:
-  explicit Harness(const RomSet& roms = patternRomSet(), StartOptions options = {}) {
+  // settings: the store the window reads and saves; by default none.
+  explicit Harness(const RomSet& roms = patternRomSet(), StartOptions options = {},
+                   Settings settings = {}) {
     roms.writeFiles(folder.path());
     frmVorlix::Hooks hooks;
     hooks.exitProcess = [this](int status) {
@@ -158,7 +174,7 @@ class Harness {
         window->machine().board.keyState[27] = 1;
       }
     };
-    window = std::make_unique<frmVorlix>(std::move(hooks), std::move(options));
+    window = std::make_unique<frmVorlix>(std::move(hooks), std::move(options), std::move(settings));
     window->setPicturesFolder(picturesFolder());
     QObject::connect(window.get(), &frmVorlix::frameDone, [this] { afterFrame(); });
   }
@@ -193,6 +209,20 @@ class Harness {
   }
   void pressEscape() { postKey(&picture(), QEvent::KeyPress, Qt::Key_Escape); }
   void releaseEscape() { postKey(&picture(), QEvent::KeyRelease, Qt::Key_Escape); }
+  // A key pressed and released on the picture, both served by the next pump.
+  void tap(int key) {
+    postKey(&picture(), QEvent::KeyPress, key);
+    postKey(&picture(), QEvent::KeyRelease, key);
+  }
+  // Start-up, then a run that Escape ends after `frames` frames; then(frame) after each frame,
+  // before the pump. The window is left stopped, as after Escape.
+  void runFrames(std::int64_t frames, std::function<void(std::int64_t)> then = {}) {
+    script = [this, frames, then](std::int64_t frame) {
+      if (then) then(frame);
+      if (frame == frames) pressEscape();
+    };
+    window->Form_Load();
+  }
 
   WorkingFolder folder;
   FakeClock clock;
