@@ -8,6 +8,18 @@
 #include <cstring>
 #include <thread>
 
+// The sanitizer build checks for leaks when the process exits, which std::_Exit skips.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLIX_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VORLIX_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VORLIX_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vorlix {
 
 namespace {
@@ -26,6 +38,9 @@ void sleepFor(double seconds) {
 
 [[noreturn]] void endProcess(int status) {
   std::fflush(nullptr);
+#ifdef VORLIX_LEAK_CHECK
+  __lsan_do_leak_check();  // ends the process with the sanitizer's status when something leaked
+#endif
   std::_Exit(status);  // at once: no destructor, no further event, no frame
 }
 
@@ -49,7 +64,7 @@ void FrameLoop::run() {
     current = Run{};
     scheduled = false;
     runFrames();
-    showLatestCaption();  // the run's exact last caption stays on show
+    showLatest();  // the run's exact last caption and picture stay on show
   } while (newRunRequested && loopState == State::Running);
   if (loopState == State::Running) loopState = State::Stopped;
   setPaused(false);  // a pause belongs to the run it paused
@@ -99,6 +114,9 @@ void FrameLoop::runFrames() {
         handOver(latestFrameEnd);
       }
     }
+    if (paced() || advancing || latestFrameEnd - lastPictureShown >= displayEvery) {
+      showPicture(latestFrameEnd);
+    }
     if (window.frameDone) window.frameDone();
     window.pumpEvents();
     if (runInterrupted()) return;
@@ -137,8 +155,14 @@ void FrameLoop::handOver(double now) {
   window.showCaption(caption());
 }
 
-void FrameLoop::showLatestCaption() {
+void FrameLoop::showPicture(double now) {
+  lastPictureShown = now;
+  if (window.showPicture) window.showPicture();
+}
+
+void FrameLoop::showLatest() {
   if (captionPending) handOver(latestFrameEnd);
+  showPicture(latestFrameEnd);
 }
 
 void FrameLoop::reset() {
@@ -157,7 +181,7 @@ void FrameLoop::reset() {
 }
 
 void FrameLoop::end(int status) {
-  showLatestCaption();
+  showLatest();
   loopState = State::Ended;
   hooks.exitProcess(status);
 }
@@ -177,7 +201,7 @@ void FrameLoop::setPaused(bool on) {
   pausedNow = on;
   advanceWanted = false;
   if (on) {
-    showLatestCaption();  // the caption stays as the last frame left it
+    showLatest();  // the caption and the picture stay as the last frame left them
   } else {
     scheduled = false;  // no catching up on the paused time
   }

@@ -1,8 +1,8 @@
 // The frame loop that drives the machine from the window: start-up's run, Escape, Reset and the
-// end of the program, each run's timing and the frame-rate caption, and the player's choices of
-// pacing (real time) and pause. It knows no window type: the window hands it what it needs (the
-// caption, the event pump) as plain functions, so that the loop can run, and be tested, without
-// one.
+// end of the program, each run's timing, the frame-rate caption and when the picture is shown, and
+// the player's choices of pacing (real time) and pause. It knows no window type: the window hands
+// it what it needs (the caption, the event pump) as plain functions, so that the loop can run, and
+// be tested, without one.
 #pragma once
 
 #include <array>
@@ -34,11 +34,11 @@ namespace vorlix {
 //   3. The pump, after every frame and after every wait (paused, or ahead of time):
 //        runFrames() -> Window::pumpEvents -> the window's handlers: a key sets keyState,
 //        Reset only asks for a new run, Exit and closing call end()
-//      A modal box (About, a screenshot that cannot be written, a file dialog, a state refused,
-//      a movie's verdict) nests here: its exec() serves events in a loop of its own, so no
-//      frame runs until it closes, and the latest caption is handed over before it opens
-//      (showLatestCaption). A start-up fault's box opens in Form_Load before any run, and end()
-//      follows it.
+//      A modal box (About, a screenshot that cannot be written, a file dialog, a state refused)
+//      nests here: its exec() serves events in a loop of its own, so no frame runs until it
+//      closes, and the latest caption and picture are handed over before it opens (showLatest,
+//      by frmVorlix::execModal). A start-up fault's box opens in Form_Load before any run, and
+//      end() follows it.
 class FrameLoop {
  public:
   enum class State { Starting, Running, Stopped, Ended };
@@ -50,6 +50,10 @@ class FrameLoop {
     std::function<void()> frameDone;   // after each frame's caption, before the pump; may be empty
     std::function<void(bool paused)>
         pausedChanged;  // whenever the pause begins or ends; may be empty
+    // Repaints what the renderer drew since the last call; may be empty. Called after a frame's
+    // caption, before the pump: paced after every frame, unpaced at most once per display
+    // interval, and whenever the loop hands over the latest caption (showLatest).
+    std::function<void()> showPicture;
   };
 
   // How the loop reads the time, waits and leaves the process. Empty hooks get the defaults: a
@@ -75,6 +79,10 @@ class FrameLoop {
   static constexpr int kCatchUpFrames = 3;
   // How long a paused loop sleeps between two pumps of the window's events.
   static constexpr double kPausedWait = 1.0 / kRealTimeRate;
+  // Unpaced, the picture is repainted at most once per refresh of the display: a display shows no
+  // more than that, and each repaint costs a round trip to the window system. The window sets the
+  // interval from its screen; this is a display of 60 Hz.
+  static constexpr double kDefaultDisplayInterval = 1.0 / 60.0;
 
   // How a frame runs and how Reset resets the machine, for a window that records, plays back or
   // rewinds: run gets the frame's start on the loop's clock. Empty members, the default, run the
@@ -95,11 +103,15 @@ class FrameLoop {
   // takes effect when the pump returns; while Stopped the new run starts here. Ignored while
   // Starting (nothing is loaded yet) and once Ended.
   void reset();
-  // Hands over the caption of the last frame if the window system has not got it yet; called at
-  // the end of every run and before a modal box opens.
-  void showLatestCaption();
+  // Hands the window system the last frame's caption and picture if it has not got them yet:
+  // called at the end of every run, when the pause begins, and before anything that holds the
+  // loop (a modal box) or shows the picture elsewhere (a screenshot).
+  void showLatest();
   // Ends the program: the latest caption is handed over, then the exit hook is called.
   void end(int status);
+  // Seconds between two refreshes of the display that shows the window (see
+  // kDefaultDisplayInterval); 0 shows the picture after every frame.
+  void setDisplayInterval(double seconds) { displayEvery = seconds; }
 
   // --- The player's choices (FrameLoop.cpp) ------------------------------------------------------
   // Frames a second: kUnpaced (the start, and anything not above 0) runs frames back to back, as
@@ -136,6 +148,7 @@ class FrameLoop {
   bool runInterrupted() const { return newRunRequested || loopState == State::Ended; }
   void setCaption(double rate);
   void handOver(double now);
+  void showPicture(double now);
 
   Machine& machine;
   PictureSurface& picture;
@@ -157,6 +170,8 @@ class FrameLoop {
   double latestFrameEnd = 0.0;  // clock reading at the end of the latest frame
   double lastHandOver = 0.0;    // the same for the frame last handed over
   std::int64_t handOvers = 0;
+  double displayEvery = kDefaultDisplayInterval;
+  double lastPictureShown = 0.0;  // clock reading at the end of the frame last shown
 
   double framesPerSecondNow = kUnpaced;
   double interval = 0.0;  // its inverse while paced

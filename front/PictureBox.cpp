@@ -47,10 +47,13 @@ void PictureBox::plot(int x, int y, std::uint32_t colour) {
   dirtyBottom = std::max(dirtyBottom, y);
 }
 
-// A frame of the demo changes a few pixels; repainting only their bounds keeps the window's
-// painting and what it sends to the window system small.
 void PictureBox::refresh() {
   ++refreshes;
+}
+
+// A frame of the demo changes a few pixels; repainting only their bounds keeps the window's
+// painting and what it sends to the window system small.
+void PictureBox::showChanges() {
   const QRect changed(QPoint(dirtyLeft, dirtyTop), QPoint(dirtyRight, dirtyBottom));
   if (changed.isValid()) {
     const Placement shown = placement();

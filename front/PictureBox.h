@@ -21,9 +21,12 @@ class PictureBox : public QWidget, public PictureSurface {
 
   // --- Drawing by the renderer -------------------------------------------------------------------
   void plot(int x, int y, std::uint32_t colour) override;
-  // Schedules a repaint of the rectangle that the plots since the last refresh touched; nothing
-  // when nothing was plotted.
+  // Ends a rendered frame: what it plotted is repainted by the next showChanges, which the frame
+  // loop calls as often as the display can show it.
   void refresh() override;
+  // Schedules a repaint of the rectangle that the plots since the last call touched; nothing when
+  // nothing was plotted.
+  void showChanges();
   void clearToBlack() override;  // back colour black, which erases the picture
 
   // The back colour: shown where the widget is larger than the screen. Setting it erases what
@@ -73,7 +76,7 @@ class PictureBox : public QWidget, public PictureSurface {
   QRgb lastRgb = 0xFF000000u;
   std::int64_t refreshes = 0;
   int zoomSetting = 1;
-  // The bounds of the plots since the last refresh; empty (left > right) when there were none.
+  // The bounds of the plots not yet repainted; empty (left > right) when there are none.
   int dirtyLeft = kScreenWidth, dirtyTop = kScreenHeight, dirtyRight = -1, dirtyBottom = -1;
 };
 

@@ -1,5 +1,6 @@
 #include "Screenshot.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,20 +13,34 @@ namespace {
 constexpr int kMostSuffixes = 999;  // the same second, a thousand times over: give up
 }  // namespace
 
+// Without a home folder the standard locations fall back to the root of the file system; a
+// screenshot has no place there.
 QString standardPicturesFolder() {
+  const QString home = qEnvironmentVariable("HOME");
+  if (home.isEmpty() || QDir::isRelativePath(home)) return {};
   return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }
 
 ScreenshotResult saveScreenshot(const QImage& image, const QString& folder, const QDateTime& when) {
   ScreenshotResult result;
   if (folder.isEmpty()) {
-    result.fault =
-        QStringLiteral("The screenshot could not be saved: there is no pictures folder.");
+    result.fault = QStringLiteral(
+        "The screenshot could not be saved: there is no pictures folder, since no home folder "
+        "is set (HOME).");
     return result;
   }
   if (!QDir().mkpath(folder)) {
     result.fault =
         QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder));
+    return result;
+  }
+  QByteArray png;  // encoded before any file is made: a fault here leaves nothing to clear up
+  QBuffer encoded(&png);
+  encoded.open(QIODevice::WriteOnly);
+  QImageWriter writer(&encoded, "png");
+  if (!writer.write(image)) {
+    result.fault =
+        QStringLiteral("The screenshot could not be encoded as PNG: %1.").arg(writer.errorString());
     return result;
   }
   const QString stem = QDir(folder).filePath(QStringLiteral("vorlix-") +
@@ -34,19 +49,32 @@ ScreenshotResult saveScreenshot(const QImage& image, const QString& folder, cons
     const QString path =
         stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".png");
     QFile file(path);
-    // NewOnly fails when the name is taken, even by a file made a moment ago by someone else.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      if (QFileInfo::exists(path)) continue;
+    // NewOnly fails when the name is taken, even by a file made a moment ago by someone else, and
+    // never follows a link, dangling or not: any entry of that name takes it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+      const QFileInfo taken(path);
+      if (taken.exists() || taken.isSymLink()) continue;
       result.fault = QStringLiteral("The screenshot could not be saved as %1: %2.")
                          .arg(QDir::toNativeSeparators(path), file.errorString());
       return result;
     }
-    QImageWriter writer(&file, "png");
-    const bool written = writer.write(image) && file.flush();
+    // A short write is written on from where it stopped: a full disk then says why.
+    qint64 done = 0;
+    while (done < png.size()) {
+      const qint64 wrote = file.write(png.constData() + done, png.size() - done);
+      if (wrote <= 0) break;
+      done += wrote;
+    }
+    bool written = done == png.size();
+    QString reason = file.errorString();
+    file.close();  // the last bytes may be refused only now
+    if (written && file.error() != QFileDevice::NoError) {
+      written = false;
+      reason = file.errorString();
+    }
     if (!written) {
-      const QString reason =
-          writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
-      file.remove();
+      // By name: a QFile that holds a write error refuses to remove its file.
+      QFile::remove(path);
       result.fault = QStringLiteral("The screenshot could not be saved as %1: %2.")
                          .arg(QDir::toNativeSeparators(path), reason);
       return result;

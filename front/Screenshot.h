@@ -14,7 +14,8 @@ struct ScreenshotResult {
   bool ok() const { return fault.isEmpty(); }
 };
 
-// The user's pictures folder as Qt's standard locations give it; empty when there is none.
+// The user's pictures folder as Qt's standard locations give it; empty when there is none, and
+// when no home folder is set (HOME unset or not an absolute path).
 QString standardPicturesFolder();
 
 // Writes image into folder (made when missing) as "vorlix-YYYYMMDD-HHMMSS.png" after `when`, or,

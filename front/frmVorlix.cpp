@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@ namespace {
 
 constexpr int kClientWidth = 242;  // the client area below the menu bar, in pixels
 constexpr int kClientHeight = 261;
+constexpr double kMostRefreshRate = 1000.0;  // above this a screen's figure is taken as unknown
 
 // The product name with its middle dot.
 QString productCaption() {
@@ -181,12 +183,14 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
                           if (!paused) pausedByFocus = false;
                           overlay->setStandingMessage(paused ? QStringLiteral("Paused")
                                                              : QString());
-                        }},
+                        },
+                        [this] { picScreen->showChanges(); }},
       std::move(hooks));
   course = std::make_unique<Timeline>(*emulator, *picScreen);
   frameLoop->setFrames(
       {[this](double frameStart) { course->runFrame(frameStart); }, [this] { course->reset(); }});
   followHeldKeys();
+  followScreen();
 
   setGeometry(startGeometry());
 }
@@ -330,11 +334,23 @@ void frmVorlix::Form_Load() {
     setZoomChoice(chosen.zoom, !placeRestored || start.given(kZoom.key));  // else the saved size
   }
   if (placeRestored && saved.maximised) setWindowState(windowState() | Qt::WindowMaximized);
+  // The window system's own options (-geometry) size the first window shown, within its maximum:
+  // never past the screen, however large the size asked for.
+  const QScreen* at = screen();
+  setMaximumSize(at ? (chosen.fullScreen ? at->geometry() : at->availableGeometry()).size()
+                    : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   if (chosen.fullScreen) {
     mnuOptionsFullScreen_Click();
   } else {
     show();
+    // The native window has the options' geometry already; the widget learns it later.
+    const QWindow* shown = windowHandle();
+    if (at && !at->availableGeometry().contains(shown->frameGeometry())) {
+      setGeometry(placedOnScreen(shown->geometry()));
+    }
   }
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  connect(windowHandle(), &QWindow::screenChanged, this, &frmVorlix::followScreen);
   Form_Resize();
   mnuFrameSkip3_Click();
   if (chosen.frameSkip != kFrameSkip.byDefault) setFrameSkip(chosen.frameSkip);
@@ -402,10 +418,9 @@ void frmVorlix::reportRomFault(const StartupReport& report) {
   // The same text on standard error, for a start from a shell or a script.
   std::fprintf(stderr, "%s\n", report.message().c_str());
   std::fflush(stderr);
-  frameLoop->showLatestCaption();  // the box holds the loop, as the About box does
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlix"),
                   QString::fromStdString(report.message()), QMessageBox::Ok, this);
-  box.exec();
+  execModal(box);
 }
 
 // --- Window, menus and About box -----------------------------------------------------------------
@@ -461,10 +476,21 @@ QString frmVorlix::aboutText() {
 }
 
 void frmVorlix::mnuHelpAbout_Click() {
-  frameLoop->showLatestCaption();  // the box holds the loop: the caption must be current
   QMessageBox box(QMessageBox::Information, QStringLiteral("Vorlix"), aboutText(), QMessageBox::Ok,
                   this);
-  box.exec();  // emulation waits here: the frame loop is inside the pump that called us
+  execModal(box);
+}
+
+int frmVorlix::execModal(QDialog& dialog) {
+  frameLoop->showLatest();
+  return dialog.exec();  // emulation waits here: the frame loop is inside the pump that called us
+}
+
+// The picture goes to the window system at most once per refresh of the screen that shows it.
+void frmVorlix::followScreen() {
+  const double rate = screen() ? screen()->refreshRate() : 0.0;
+  frameLoop->setDisplayInterval(
+      rate >= 1.0 && rate <= kMostRefreshRate ? 1.0 / rate : FrameLoop::kDefaultDisplayInterval);
 }
 
 // --- Options menu --------------------------------------------------------------------------------
@@ -496,6 +522,7 @@ void frmVorlix::setZoomChoice(int zoom, bool fitWindow) {
   for (int n = kZoom.first; n <= kZoom.last; ++n) {
     mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == choices.zoom);
   }
+  zoomFitPending = fitWindow;  // until the window has the zoom's size
   if (isFullScreen()) {
     mnuOptionsFullScreen_Click();
   } else if (fitWindow) {
@@ -520,6 +547,7 @@ void frmVorlix::mnuOptionsFullScreen_Click() {
 }
 
 void frmVorlix::mnuOptionsScreenshot_Click() {
+  frameLoop->showLatest();  // the window shows the very picture that is saved
   const ScreenshotResult saved = saveScreenshot(
       picScreen->image(), picturesFolder.isEmpty() ? standardPicturesFolder() : picturesFolder,
       QDateTime::currentDateTime());
@@ -528,10 +556,9 @@ void frmVorlix::mnuOptionsScreenshot_Click() {
     showMessage(QStringLiteral("Screenshot saved: ") + QFileInfo(saved.path).fileName());
     return;
   }
-  frameLoop->showLatestCaption();  // the box holds the loop, as the About box does
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlix"), saved.fault, QMessageBox::Ok,
                   this);
-  box.exec();
+  execModal(box);
 }
 
 // Read at every focus loss: off, a focus loss pauses nothing.
@@ -541,11 +568,10 @@ void frmVorlix::mnuOptionsPauseOnFocusLoss_Click() {
 }
 
 void frmVorlix::mnuOptionsControls_Click() {
-  frameLoop->showLatestCaption();  // the dialog holds the loop, as the About box does
   ControlsDialog dialog(controls.bindings(), this);
   dialog.setPads(pads->pads());
   openControls = &dialog;
-  const int result = dialog.exec();  // pads are read by the timer meanwhile
+  const int result = execModal(dialog);  // pads are read by the timer meanwhile
   openControls = nullptr;
   if (result == QDialog::Accepted) {
     controls.setBindings(dialog.bindings());
@@ -578,7 +604,8 @@ void frmVorlix::commandKey(int keyCode) {
       mnuOptionsFrameAdvance_Click();
       break;
     case kRewindKeyCode:
-      if (frameLoop->paused()) course->stepBack();  // held while running, it rewinds (Timeline)
+      // Held while running, it rewinds (Timeline); paused, a press is one step.
+      if (frameLoop->paused() && course->stepBack()) picScreen->showChanges();
       break;
     case kKeyEscape:
       // Escape stops emulation, and with it a movie that plays: what follows is the player's.
@@ -599,7 +626,8 @@ void frmVorlix::commandKey(int keyCode) {
 // Zoom n makes the client area n times the layout's 242 x 261, about the window's centre and
 // within the screen; a maximised window keeps its size.
 void frmVorlix::fitWindowToZoom() {
-  if (isMaximized() || isFullScreen()) return;
+  zoomFitPending = isMaximized() || isFullScreen();
+  if (zoomFitPending) return;
   const QSize frame = frameGeometry().size() - geometry().size();
   const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
   QRect wanted(QPoint(0, 0), QSize(kClientWidth * choices.zoom,
@@ -638,7 +666,6 @@ QRect frmVorlix::placedOnScreen(QRect wanted) const {
 // --- ROM folders, notes and settings -------------------------------------------------------------
 
 void frmVorlix::mnuOptionsOpenFolder_Click() {
-  frameLoop->showLatestCaption();  // the dialog holds the loop, as the About box does
   // Opens beside the last set, that one chosen: its neighbours are the likely next choice.
   const std::filesystem::path from = lastFolder.empty() ? runningFolder : lastFolder;
   FolderDialog dialog(this, QStringLiteral("Open ROM folder"), shownName(from.parent_path()));
@@ -646,7 +673,7 @@ void frmVorlix::mnuOptionsOpenFolder_Click() {
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.selectFile(shownName(from));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return;
+  if (execModal(dialog) != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return;
   openRomFolder(folderFromShown(folderFromUrl(dialog.selectedUrls().front())));
 }
 
@@ -707,7 +734,6 @@ void frmVorlix::showMessage(const QString& text) {
 }
 
 void frmVorlix::mnuOptionsResetSettings_Click() {
-  frameLoop->showLatestCaption();  // the box holds the loop, as the About box does
   QMessageBox box(QMessageBox::Question, QStringLiteral("Vorlix"),
                   QStringLiteral("Reset every setting? The Options and FrameSkip choices, the "
                                  "window's size and place, the control bindings and the recent "
@@ -715,7 +741,7 @@ void frmVorlix::mnuOptionsResetSettings_Click() {
                                  "file is removed."),
                   QMessageBox::Reset | QMessageBox::Cancel, this);
   box.setDefaultButton(QMessageBox::Cancel);
-  if (box.exec() == QMessageBox::Reset) resetSettings();
+  if (execModal(box) == QMessageBox::Reset) resetSettings();
 }
 
 void frmVorlix::resetSettings() {
@@ -882,6 +908,12 @@ void frmVorlix::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Restoring from the minimised state need not resize the window, yet the picture must fit.
   if (event->type() == QEvent::WindowStateChange) {
+    // A zoom chosen while maximised (or from full screen back to maximised) sizes the window once
+    // it is a plain window again, so that the zoom ticked is the window's.
+    if (zoomFitPending && (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
+                                            Qt::WindowFullScreen)) == Qt::WindowNoState) {
+      fitWindowToZoom();
+    }
     Form_Resize();
     followWindowState();  // the window manager may enter or leave full screen by itself
   }

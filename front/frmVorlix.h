@@ -24,9 +24,11 @@
 #include "Settings.h"
 #include "StateSlots.h"
 #include "Timeline.h"
+#include "X11WindowWatch.h"
 #include "vorlix.h"
 
 class QAction;
+class QDialog;
 class QMenu;
 class QProxyStyle;
 class QTimer;
@@ -132,6 +134,10 @@ class frmVorlix : public QMainWindow {
 
   static QString aboutText();
 
+  // Runs a modal dialog (a message box, say) from a handler: the loop is held until it closes, so
+  // the caption and the picture are brought up to date first. Every modal box goes through here.
+  int execModal(QDialog& dialog);
+
  signals:
   // After each frame's caption, before the event pump: what the pump serves next lands between
   // this frame and the next.
@@ -176,6 +182,7 @@ class frmVorlix : public QMainWindow {
   void focusChanged(bool active);
   void fitWindowToZoom();
   void followWindowState();     // the picture's zoom and the full-screen mark follow the window
+  void followScreen();          // the display interval of the screen the window is on
   QRect startGeometry() const;  // the window as it opens without a saved place
   QRect placedOnScreen(QRect wanted) const;  // moved and shrunk onto the desktop
   void updateRecentMenu();
@@ -202,6 +209,7 @@ class frmVorlix : public QMainWindow {
   std::unique_ptr<Machine> emulator;  // the board and its processor
   Controls controls;                  // the keys and pads that hold the cabinet controls
   std::unique_ptr<FrameLoop> frameLoop;
+  X11WindowWatch destroyedByOthers{*this, [this] { Form_Unload(); }};  // ends as a close does
   StartOptions start;
   Settings settings;
   Options choices;       // the zoom among them is the window's outside full screen
@@ -214,6 +222,7 @@ class frmVorlix : public QMainWindow {
   std::vector<std::filesystem::path> recent;  // most recent first
   MessageOverlay* overlay = nullptr;
   bool maximisedBeforeFullScreen = false;  // what leaving full screen goes back to
+  bool zoomFitPending = false;             // the window is to take the zoom once it is restored
   QString picturesFolder;
   QString screenshotPath;
   std::unique_ptr<Gamepads> pads;

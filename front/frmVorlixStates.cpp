@@ -140,9 +140,8 @@ void frmVorlix::resumeStopped() {
 }
 
 void frmVorlix::messageBox(QMessageBox::Icon icon, const QString& text) {
-  frameLoop->showLatestCaption();  // the box holds the loop, as the About box does
   QMessageBox box(icon, QStringLiteral("Vorlix"), text, QMessageBox::Ok, this);
-  box.exec();
+  execModal(box);
 }
 
 // --- Slots ---------------------------------------------------------------------------------------
@@ -198,12 +197,14 @@ void frmVorlix::mnuOptionsLoadState_Click(int slot) {
     return;
   }
   slotInUse = slot;
+  picScreen->showChanges();  // at once, even while paused
   showMessage(QStringLiteral("State loaded from slot %1").arg(slot));
   resumeStopped();
 }
 
 void frmVorlix::mnuOptionsUndoLoad_Click() {
   if (!course->undoLoad()) return;
+  picScreen->showChanges();
   showMessage(QStringLiteral("Load undone"));
   resumeStopped();
 }
@@ -217,15 +218,17 @@ void frmVorlix::mnuOptionsFrameAdvance_Click() {
 // A movie's file from a dialog, which holds the loop; empty when the player cancels. A movie to
 // be written gets its ending if the name has none.
 QString frmVorlix::askForMovie(const QString& title, bool writing) {
-  frameLoop->showLatestCaption();
-  const QString from = movieFile.isEmpty() ? QDir::homePath() : movieFile;
-  const QString filter = QStringLiteral("Movies (*.vmovie)");
-  QString file = writing ? QFileDialog::getSaveFileName(this, title, from, filter)
-                         : QFileDialog::getOpenFileName(this, title, from, filter);
-  if (writing && !file.isEmpty() && !file.endsWith(QLatin1String(".vmovie"))) {
-    file += QStringLiteral(".vmovie");
+  QFileDialog dialog(this, title, movieFile.isEmpty() ? QDir::homePath() : movieFile,
+                     QStringLiteral("Movies (*.vmovie)"));
+  dialog.setObjectName(QStringLiteral("movieFile"));
+  if (writing) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("vmovie"));
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
   }
-  return file;
+  if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
 }
 
 void frmVorlix::mnuOptionsRecordMovie_Click() {
@@ -296,6 +299,7 @@ void frmVorlix::playMovie(const QString& file) {
     return;
   }
   movieFile = file;
+  picScreen->showChanges();
   showMessage(QStringLiteral("Playing ") + movieName(file));
   resumeStopped();
 }

@@ -96,7 +96,7 @@ int main(int argc, char* argv[]) {
       std::vector<std::string>(argv, argv + argc), programFile(argc > 0 ? argv[0] : "vorlix"));
   if (line.outcome != vorlix::CommandLine::Outcome::Start) return finish(line);
 
-  vorlix::chooseImageTransfer();
+  vorlix::prepareWindowSystem();
   const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
   QApplication app(argc, argv);
   qInstallMessageHandler(previous);

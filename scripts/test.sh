@@ -3,13 +3,31 @@
 # every test: the whole suite in the release and in the sanitizer (AddressSanitizer + UBSan)
 # configuration, then a bounded fuzz run of every fuzz target (FUZZ_SECONDS each, default 60).
 # Build output goes to build/<preset>/build.log and is shown only when the build fails.
+# A stage that fails stops the run; the script then names it and the stages that did not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+stages=(dependencies layout release sanitize fuzz)
+stage=""
+say_what_did_not_run() {
+  local status=$? rest=() seen=0 s
+  [ "$status" -eq 0 ] && return
+  for s in "${stages[@]}"; do
+    [ "$seen" -eq 1 ] && rest+=("$s")
+    [ "$s" = "$stage" ] && seen=1
+  done
+  echo "test.sh: the $stage stage failed (status $status); not run: ${rest[*]:-nothing}" >&2
+}
+trap say_what_did_not_run EXIT
+
+stage=dependencies
 ./scripts/install-deps.sh all
+stage=layout
 ./scripts/format.sh --check
 
 start=$SECONDS
 for preset in release sanitize; do
+  stage=$preset
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
   rm -rf "build/$preset/tmp"  # the tests' temporary folders (tests/support/TempFolder.h)
@@ -24,6 +42,7 @@ for preset in release sanitize; do
   # One line per test: its result (the "Start" line that parallel runs print first is dropped).
   ctest --preset "$preset" | grep -v '^ *Start  *[0-9]*: '
 done
+stage=fuzz
 echo "=== fuzz"
 ./scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 echo "=== everything passed in $((SECONDS - start)) s"

@@ -2,8 +2,9 @@
 // (the demo unless a folder is given): at frame skip 1 and 3, at the window's default size and
 // maximised, and with a note over the picture; then the window in real time, with the share of
 // one CPU that the program used. The window's figure counts the frames its loop really ran (the
-// machine's frame counter over the wall clock), not the caption's rate. Last, what the rewind
-// ring holds as the window keeps it. Run it under an X server, e.g.
+// machine's frame counter over the wall clock), not the caption's rate; the ratio is the median
+// over the pairs of a headless run and the window run after it, with the least and the most of
+// them. Last, what the rewind ring holds as the window keeps it. Run it under an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/front/vorlix_front_bench
 // or on a desktop with a window manager (Xvfb and openbox):
 //   tests/front/on-desktop.sh build/release/bench/front/vorlix_front_bench
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr double kWarmUpSeconds = 0.5;  // start-up, the first renders, a maximised window settling
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 7;
 
 struct Case {
   int skip;
@@ -150,7 +151,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  vorlix::chooseImageTransfer();  // as the program does
+  vorlix::prepareWindowSystem();  // as the program does
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   const std::filesystem::path folder = std::filesystem::absolute(
@@ -163,22 +164,26 @@ int main(int argc, char* argv[]) {
               qPrintable(QGuiApplication::platformName()), screen.width(), screen.height());
   std::printf("medians of %d runs of %.1f s each (after %.1f s warm-up)\n", kRepetitions, seconds,
               kWarmUpSeconds);
-  std::printf("%-5s %-11s %-5s %14s %14s %8s %6s\n", "skip", "client", "note", "headless f/s",
-              "window f/s", "ratio", "CPU");
+  std::printf("%-5s %-11s %-5s %14s %14s %8s %10s %6s\n", "skip", "client", "note", "headless f/s",
+              "window f/s", "ratio", "of pairs", "CPU");
   for (const Case c : {Case{1, false}, Case{3, false}, Case{1, true}, Case{3, true},
                        Case{1, false, false, true}, Case{3, false, false, true}}) {
-    std::vector<double> headless, windowed, cpu;
+    std::vector<double> headless, windowed, ratios, cpu;
     QSize client;
     for (int i = 0; i < kRepetitions; ++i) {
       headless.push_back(headlessRate(folder, c.skip, seconds));
       double share = 0.0;
       windowed.push_back(windowRate(c, seconds, client, share));
+      // Each window run against the headless run just before it: a host whose speed drifts (other
+      // work, the clock of its processors) moves both alike.
+      ratios.push_back(windowed.back() / headless.back());
       cpu.push_back(share);
     }
-    const double h = median(headless), w = median(windowed);
     const QString size = QStringLiteral("%1x%2").arg(client.width()).arg(client.height());
-    std::printf("%-5d %-11s %-5s %14.0f %14.0f %8.2f %5.1f%%\n", c.skip, qPrintable(size),
-                c.note ? "yes" : "no", h, w, w / h, 100.0 * median(cpu));
+    const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("%-5d %-11s %-5s %14.0f %14.0f %8.2f %5.2f-%.2f %5.1f%%\n", c.skip,
+                qPrintable(size), c.note ? "yes" : "no", median(headless), median(windowed),
+                median(ratios), *least, *most, 100.0 * median(cpu));
   }
   // Real time: 60 frames a second whatever the host could do; the CPU share is what it costs.
   std::printf("real time (60 frames a second due), window at its default size:\n");

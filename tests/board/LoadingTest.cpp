@@ -233,17 +233,23 @@ TEST(Startup, AFileWithoutReadPermissionIsAFault) {
     EXPECT_EQ(permissionFaultCheck(folder.path), 0);
     return;
   }
-  // Permissions do not stop root: check as an unprivileged user in a child process.
+  // Permissions do not stop root: check as an unprivileged user in a child process, which must be
+  // able to read the folder's other files for the fault to be the one file's.
   const ::pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    if (::access(fileOf(folder, 0).c_str(), R_OK) != 0) ::_exit(3);
     ::_exit(permissionFaultCheck(folder.path));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop privileges here";
+  if (WEXITSTATUS(status) == 3) {
+    GTEST_SKIP() << "an unprivileged user cannot reach " << folder.path
+                 << " (a folder above it is closed to others, as /root is)";
+  }
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the child saw another report";
 }
 

@@ -1,13 +1,17 @@
 // The player's comforts in the real window, offscreen on a 1920 x 1200 screen: the keys of the
 // Options menu, pause, zoom and full screen, screenshots and the start options. The defaults (none
 // of them touched) are WindowTest's and LoopTest's.
+#include <sys/resource.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <csignal>
 
 #include "KeyMap.h"
 #include "Screenshot.h"
@@ -83,6 +87,29 @@ QImage onScreen(Harness& h) {
       .toImage()
       .convertToFormat(QImage::Format_RGB32);
 }
+
+// While it lives, no file of this process grows past `bytes`: a write beyond fails (EFBIG) instead
+// of raising SIGXFSZ. Only the soft limit moves, so that it can be raised back.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved{};
+  void (*previousHandler)(int) = nullptr;
+};
 
 enum class Effect { None, RealTime, FullScreen, Screenshot };
 
@@ -317,8 +344,8 @@ class ComfortTest : public QObject {
     QCOMPARE(h.picture().placement().scale, 1);
   }
 
-  // A refresh of a zoomed picture repaints the changed rectangle at the zoom.
-  void zoomedRefreshRepaintsWhatChanged() {
+  // The changes of a zoomed picture are repainted as the changed rectangle at the zoom.
+  void zoomedChangesRepaintWhatChanged() {
     Harness h;
     h.w().show();
     h.action("mnuOptionsZoom3")->trigger();
@@ -330,6 +357,7 @@ class ComfortTest : public QObject {
     h.picture().plot(7, 200, 0x00FF00);
     h.picture().plot(100, 41, 0xFF0000);
     h.picture().refresh();
+    h.picture().showChanges();
     QTRY_COMPARE(spy.regions.size(), 1);
     const PictureBox::Placement placed = h.picture().placement();
     QCOMPARE(placed.scale, 3);
@@ -368,6 +396,43 @@ class ComfortTest : public QObject {
     QCOMPARE(placed.origin, zoom == 1 ? QPoint(0, 0)
                                       : QPoint((client.width() - 240 * scale) / 2,
                                                (client.height() - 256 * scale) / 2));
+  }
+
+  // A zoom chosen while maximised, or from full screen back to a maximised window, cannot size the
+  // window then; once the window is restored it has that zoom's size, as the tick says.
+  void zoomChosenWhileMaximisedSizesTheRestoredWindow_data() {
+    QTest::addColumn<bool>("viaFullScreen");
+    QTest::newRow("maximised") << false;
+    QTest::newRow("full screen, back to maximised") << true;
+  }
+  void zoomChosenWhileMaximisedSizesTheRestoredWindow() {
+    QFETCH(bool, viaFullScreen);
+    Harness h;
+    h.w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
+    h.w().showMaximized();
+    QTRY_VERIFY(h.w().isMaximized());
+    if (viaFullScreen) {
+      h.w().mnuOptionsFullScreen_Click();
+      QTRY_VERIFY(h.w().isFullScreen());
+    }
+    h.w().mnuOptionsZoom_Click(4);
+    QTRY_VERIFY(h.w().isMaximized() && !h.w().isFullScreen());
+    QTRY_VERIFY(h.w().centralWidget()->width() > kLayoutWidth * 4);  // maximised: larger still
+    h.w().showNormal();
+    QTRY_COMPARE(h.w().centralWidget()->size(), QSize(kLayoutWidth * 4, kLayoutHeight * 4));
+    QVERIFY(h.action("mnuOptionsZoom4")->isChecked());
+    QTRY_COMPARE(h.picture().placement().scale, 4);
+
+    // Maximised and restored again without a new choice: the window manager's size stands.
+    h.w().resize(700, 700);
+    QTRY_COMPARE(h.w().size(), QSize(700, 700));
+    h.w().showMaximized();
+    QTRY_VERIFY(h.w().isMaximized());
+    h.w().showNormal();
+    QTRY_VERIFY(!h.w().isMaximized());
+    QTest::qWait(20);
+    QCOMPARE(h.w().size(), QSize(700, 700));
   }
 
   // F11 and the entry: full screen, the largest whole zoom that fits, centred; leaving goes back
@@ -502,7 +567,8 @@ class ComfortTest : public QObject {
     QVERIFY2(coloured > 1000, "the test program should colour much of the screen");
   }
 
-  // A name already taken gets a suffix; nothing is overwritten, and a missing folder is made.
+  // A name already taken gets a suffix, whether a file or a link takes it, dangling or not;
+  // nothing is overwritten, nothing is written through a link, and a missing folder is made.
   void screenshotsNeverOverwrite() {
     const vorlix::test::TempFolder temp("shots");
     const QString folder = QString::fromStdString((temp.path / "new" / "Pictures").string());
@@ -518,6 +584,11 @@ class ComfortTest : public QObject {
     QVERIFY(taken.open(QIODevice::WriteOnly));
     taken.write("not a picture");
     taken.close();
+    const QString nowhere = QDir(folder).filePath(QStringLiteral("nowhere.png"));
+    QVERIFY(QFile::link(nowhere,
+                        QDir(folder).filePath(QStringLiteral("vorlix-20240102-030405-3.png"))));
+    QVERIFY(QFile::link(first.path,
+                        QDir(folder).filePath(QStringLiteral("vorlix-20240102-030405-4.png"))));
     QStringList names;
     for (int i = 0; i < 2; ++i) {
       const vorlix::ScreenshotResult next = vorlix::saveScreenshot(image, folder, when);
@@ -525,10 +596,83 @@ class ComfortTest : public QObject {
       names << QFileInfo(next.path).fileName();
       QCOMPARE(QImage(next.path).convertToFormat(QImage::Format_RGB32), image);
     }
-    QCOMPARE(names, (QStringList{"vorlix-20240102-030405-3.png", "vorlix-20240102-030405-4.png"}));
+    QCOMPARE(names, (QStringList{"vorlix-20240102-030405-5.png", "vorlix-20240102-030405-6.png"}));
     QCOMPARE(QImage(first.path).convertToFormat(QImage::Format_RGB32), image);
     QVERIFY(taken.open(QIODevice::ReadOnly));
     QCOMPARE(taken.readAll(), QByteArray("not a picture"));
+    QVERIFY(!QFileInfo::exists(nowhere));  // the dangling link still dangles
+  }
+
+  // A write that fails (a file-size limit stands in for a full disk, at the first byte or part
+  // way) leaves no file, so the name is free again; the message says where and why.
+  void failedScreenshotLeavesNoFile_data() {
+    QTest::addColumn<int>("limit");  // bytes a file may have
+    QTest::newRow("nothing fits") << 0;
+    QTest::newRow("full part way") << 20000;
+  }
+  void failedScreenshotLeavesNoFile() {
+    QFETCH(int, limit);
+    const vorlix::test::TempFolder temp("shots");
+    const QString folder = QString::fromStdString(temp.path.string());
+    const QDateTime when(QDate(2024, 1, 2), QTime(3, 4, 5));
+    QImage image(vorlix::kScreenWidth, vorlix::kScreenHeight, QImage::Format_RGB32);
+    std::uint32_t seed = 1;  // noise, so that the file is far larger than 20000 bytes
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        image.setPixel(x, y, 0xFF000000u | (seed >> 8));
+      }
+    }
+    vorlix::ScreenshotResult failed;
+    {
+      const FileSizeLimit full(static_cast<rlim_t>(limit));
+      failed = vorlix::saveScreenshot(image, folder, when);
+    }
+    QVERIFY(!failed.ok());
+    const QString path = QDir(folder).filePath(QStringLiteral("vorlix-20240102-030405.png"));
+    QVERIFY2(failed.fault.contains(QDir::toNativeSeparators(path)), qPrintable(failed.fault));
+    QVERIFY2(failed.fault.contains(QStringLiteral("too large"), Qt::CaseInsensitive),
+             qPrintable(failed.fault));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList());
+    const vorlix::ScreenshotResult later = vorlix::saveScreenshot(image, folder, when);
+    QVERIFY2(later.ok(), qPrintable(later.fault));
+    QCOMPARE(later.path, path);
+  }
+
+  // With no home folder set, F12 saves nothing (Qt's standard locations would name the root of the
+  // file system): a message box says why.
+  void noHomeFolderNoScreenshot() {
+    const QByteArray home = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
+    for (const char* unusable : {"", "relative/home"}) {
+      qputenv("HOME", unusable);
+      QCOMPARE(vorlix::standardPicturesFolder(), QString());
+    }
+    qunsetenv("HOME");
+    QCOMPARE(vorlix::standardPicturesFolder(), QString());
+    const bool rootHadPictures = QFileInfo::exists(QStringLiteral("/Pictures"));
+
+    Harness h;
+    h.w().setPicturesFolder(QString());  // the user's own, as in the program
+    QString text;
+    ModalWatcher watcher([&](QMessageBox& box) {
+      text = box.text();
+      box.button(QMessageBox::Ok)->click();
+      return true;
+    });
+    h.script = [&](std::int64_t frames) {
+      if (frames == 2) {
+        h.postKey(&h.picture(), QEvent::KeyPress, Qt::Key_F12);
+        h.postKey(&h.picture(), QEvent::KeyRelease, Qt::Key_F12);
+      }
+      if (frames == 4) h.pressEscape();
+    };
+    h.w().Form_Load();
+    QVERIFY(watcher.seen);
+    QVERIFY2(text.contains(QStringLiteral("no home folder")), qPrintable(text));
+    QVERIFY(h.w().lastScreenshot().isEmpty());
+    QCOMPARE(QFileInfo::exists(QStringLiteral("/Pictures")), rootHadPictures);
   }
 
   // A screenshot that cannot be written: a message box says where and why; no file is left, and

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -30,8 +32,8 @@
 
 namespace {
 
-// Before QTEST_MAIN starts the application: the pictures travel to the server as in the program.
-[[maybe_unused]] const bool kImageTransferChosen = (vorlix::chooseImageTransfer(), true);
+// Before QTEST_MAIN starts the application: the window system set up as the program sets it up.
+[[maybe_unused]] const bool kWindowSystemPrepared = (vorlix::prepareWindowSystem(), true);
 
 constexpr double kWarmUpSeconds = 5.0;  // emulation before anything is counted
 constexpr double kCountSeconds = 4.0;   // caption changes are counted over this long
@@ -97,6 +99,52 @@ class ServerWatch {
     xcb_flush(connection);
   }
 
+  // The first window the manager lists as belonging to the process, and where it lies on the
+  // screen; 0 while there is none.
+  xcb_window_t clientOf(qint64 pid) {
+    xcb_window_t found = 0;
+    auto* list = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
+        nullptr);
+    const int count = list ? xcb_get_property_value_length(list) / 4 : 0;
+    const auto* windows =
+        list ? static_cast<const xcb_window_t*>(xcb_get_property_value(list)) : nullptr;
+    for (int i = 0; i < count && found == 0; ++i) {
+      auto* owner = xcb_get_property_reply(
+          connection,
+          xcb_get_property(connection, 0, windows[i], atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+          nullptr);
+      if (owner && xcb_get_property_value_length(owner) == 4 &&
+          *static_cast<const std::uint32_t*>(xcb_get_property_value(owner)) == pid) {
+        found = windows[i];
+      }
+      std::free(owner);
+    }
+    std::free(list);
+    return found;
+  }
+  QRect onScreen(xcb_window_t window) {
+    auto* size = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    auto* at = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root(), 0, 0), nullptr);
+    const QRect rect =
+        size && at ? QRect(at->dst_x, at->dst_y, size->width, size->height) : QRect();
+    std::free(size);
+    std::free(at);
+    return rect;
+  }
+  QSize screenSize() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    return {screen->width_in_pixels, screen->height_in_pixels};
+  }
+
+  // What another client may do to any window it knows the id of.
+  void destroy(xcb_window_t window) {
+    xcb_destroy_window(connection, window);
+    xcb_flush(connection);
+  }
+
   void watchProperties(xcb_window_t window) {
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
@@ -120,6 +168,20 @@ class ServerWatch {
 };
 
 }  // namespace
+
+// The demo's window, started from the demo's folder, whose end is recorded instead of ending the
+// test: the status, and the frames run by then.
+struct EndRecorded {
+  EndRecorded() { QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR)); }
+  std::optional<int> status;
+  std::int64_t frames = -1;
+  vorlix::frmVorlix window{{[this](int exitStatus) {
+                              status = exitStatus;
+                              frames = window.machine().frameCount;
+                            },
+                            {},
+                            {}}};
+};
 
 bool awaitWindowManager(ServerWatch& server) {
   QElapsedTimer waited;
@@ -275,17 +337,9 @@ class DesktopTest : public QObject {
     ServerWatch server;
     QVERIFY(server.connected());
     QVERIFY2(awaitWindowManager(server), "no window manager on this display");
-    QDir::setCurrent(QStringLiteral(VORLIX_DEMO_DIR));
-    std::optional<int> exitStatus;
-    std::int64_t framesAtExit = -1;
-    vorlix::frmVorlix* shown = nullptr;
-    vorlix::frmVorlix window({[&](int status) {
-                                exitStatus = status;
-                                framesAtExit = shown->machine().frameCount;
-                              },
-                              {},
-                              {}});
-    shown = &window;
+    EndRecorded ended;
+    vorlix::frmVorlix& window = ended.window;
+    const std::optional<int>& exitStatus = ended.status;
     const auto id = static_cast<xcb_window_t>(window.winId());
 
     enum class Phase { Starting, BoxOpen, Dismissed, CloseRequested } phase = Phase::Starting;
@@ -344,9 +398,124 @@ class DesktopTest : public QObject {
     QVERIFY(framesAtRequest > framesWhenOpened);  // emulation carried on after the box
     QCOMPARE(exitStatus, std::optional<int>(0));
     // Ended inside a pump after the request: no frame after the one whose pump served it.
-    QCOMPARE(framesAtExit, window.machine().frameCount);
-    QVERIFY(framesAtExit >= framesAtRequest);
+    QCOMPARE(ended.frames, window.machine().frameCount);
+    QVERIFY(ended.frames >= framesAtRequest);
     QCOMPARE(window.loop().state(), vorlix::FrameLoop::State::Ended);
+  }
+
+  // Another X client destroys the main window while the demo runs: the program ends as a close
+  // ends it, inside the pump that serves the server's notice, instead of running on without a
+  // window.
+  void windowDestroyedByAnotherClientEndsTheProgram() {
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    EndRecorded ended;
+    vorlix::frmVorlix& window = ended.window;
+    std::int64_t framesAtDestroy = -1;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    bool managed = false;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&window, &vorlix::frmVorlix::frameDone, &window, [&] {
+      if (framesAtDestroy < 0 && clock.elapsed() > 1000) {
+        managed = server.reparented(id);
+        framesAtDestroy = window.machine().frameCount;
+        server.destroy(id);
+      }
+      if (clock.elapsed() > 20000) window.machine().board.keyState[vorlix::kKeyEscape] = 1;
+    });
+    window.Form_Load();
+
+    QVERIFY2(managed, "the window manager did not take the window");
+    QCOMPARE(ended.status, std::optional<int>(0));
+    QCOMPARE(window.loop().state(), vorlix::FrameLoop::State::Ended);
+    QVERIFY(ended.frames >= framesAtDestroy);
+    QCOMPARE(ended.frames, window.machine().frameCount);  // no frame after the one that served it
+  }
+
+  // The program started with the window system's option for a size far beyond the screen (and a
+  // place off it): the window comes up within the screen, and closes at once when asked.
+  void hugeGeometryOptionStaysOnTheScreen() {
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    QProcess vorlix;
+    vorlix.setWorkingDirectory(QStringLiteral(VORLIX_DEMO_DIR));
+    vorlix.start(QStringLiteral(VORLIX_PROGRAM),
+                 {"--no-settings", "-geometry", "99999x99999+5000+5000"});
+    QVERIFY(vorlix.waitForStarted());
+    xcb_window_t window = 0;
+    QRect placed;
+    QElapsedTimer waited;
+    waited.start();
+    // Until the window is listed and has kept its place for a moment.
+    for (QRect before; waited.elapsed() < 20000; QTest::qWait(200)) {
+      if (window == 0) window = server.clientOf(vorlix.processId());
+      if (window == 0) continue;
+      placed = server.onScreen(window);
+      if (placed == before) break;
+      before = placed;
+    }
+    QVERIFY2(window != 0, "no window of the program listed");
+    QVERIFY2(QRect(QPoint(0, 0), server.screenSize()).contains(placed),
+             qPrintable(QStringLiteral("the window at %1,%2, %3x%4")
+                            .arg(placed.x())
+                            .arg(placed.y())
+                            .arg(placed.width())
+                            .arg(placed.height())));
+    QElapsedTimer closing;
+    closing.start();
+    server.requestClose(window);
+    QVERIFY(vorlix.waitForFinished(10000));
+    QCOMPARE(vorlix.exitCode(), 0);
+    qInfo("closed %.2f s after the request", static_cast<double>(closing.elapsed()) / 1000.0);
+  }
+
+  // Started from a folder that holds a program named dbus-launch, with "." in the PATH and no
+  // session bus: the window comes up and closes, and that program never runs.
+  void noSessionBusStartedFromTheWorkingFolder() {
+    if (QFileInfo::exists(QStringLiteral("/usr/bin/dbus-launch"))) {
+      QSKIP("dbus-launch is installed: a bus would be started from there, not from the PATH");
+    }
+    ServerWatch server;
+    QVERIFY(server.connected());
+    QVERIFY2(awaitWindowManager(server), "no window manager on this display");
+    const vorlix::test::TempFolder folder("launcher");
+    const QString mark = QString::fromStdString((folder.path / "ran").string());
+    const QString launcher = QString::fromStdString((folder.path / "dbus-launch").string());
+    {
+      QFile script(launcher);
+      QVERIFY(script.open(QIODevice::WriteOnly));
+      script.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nexit 1\n").arg(mark).toUtf8());
+    }
+    QVERIFY(
+        QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess vorlix;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("PATH"),
+                       QStringLiteral(".:") + environment.value(QStringLiteral("PATH")));
+    vorlix.setProcessEnvironment(environment);
+    vorlix.setWorkingDirectory(QString::fromStdString(folder.path.string()));
+    vorlix.start(QStringLiteral(VORLIX_PROGRAM),
+                 {QStringLiteral("--no-settings"), QStringLiteral(VORLIX_DEMO_DIR)});
+    QVERIFY(vorlix.waitForStarted());
+    xcb_window_t window = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (window == 0 && waited.elapsed() < 20000) {
+      QTest::qWait(200);
+      window = server.clientOf(vorlix.processId());
+    }
+    QVERIFY2(window != 0, "no window of the program listed");
+    QTest::qWait(1000);  // the menus and the accessibility bridge have asked for the bus by now
+    server.requestClose(window);
+    QVERIFY(vorlix.waitForFinished(10000));
+    QCOMPARE(vorlix.exitCode(), 0);
+    QFile ran(mark);
+    QVERIFY2(!ran.exists(), ran.open(QIODevice::ReadOnly) ? ran.readAll().constData() : "");
   }
 
   // Keys typed through the X server's test extension, as a keyboard types them, while the demo

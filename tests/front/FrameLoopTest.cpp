@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ class LoopFixture {
   ImageSurface surface;
   double now = 1000.0;
   std::vector<HandOver> shown;
+  struct Shown {
+    double at;
+    std::int64_t frames;
+  };
+  std::vector<Shown> pictures;  // every call to show the picture
   std::optional<int> exitStatus;
   std::string onShowAtExit;
   std::vector<std::string> captionsInPump;  // the loop's latest caption at each pump
@@ -58,7 +64,10 @@ class LoopFixture {
                                      if (inPump) inPump(frames());
                                    },
                                    {},
-                                   {}},
+                                   {},
+                                   [this] {
+                                     pictures.push_back({now, frames()});
+                                   }},
                  FrameLoop::Hooks{[this](int status) {
                                     exitStatus = status;
                                     onShowAtExit = onShow();
@@ -176,15 +185,18 @@ TEST(FrameLoop, NewRunShowsItsOwnRateFromItsFirstFrame) {
 }
 
 // Before a modal box and at Exit the latest caption is handed over; with nothing new, nothing is.
+// The picture is brought up to date before the box too.
 TEST(FrameLoop, ModalBoxAndExitGetTheLatestCaption) {
   LoopFixture f;
   f.timedPart = [](std::int64_t frame) { return frame == 1 ? 0.001 : 0.003; };
   std::vector<std::string> beforeBox;
   f.inPump = [&](std::int64_t frames) {
     if (frames == 2) {
-      f.loop.showLatestCaption();  // as the About command does
+      f.pictures.clear();
+      f.loop.showLatest();  // as the About command does
       beforeBox.push_back(f.onShow());
-      f.loop.showLatestCaption();
+      f.loop.showLatest();
+      EXPECT_EQ(f.pictures.size(), 2u);  // the picture each time: the loop keeps no record of it
     }
     if (frames == 3) f.loop.end(0);
   };
@@ -212,6 +224,59 @@ TEST(FrameLoop, UnpacedFramesNeverWait) {
   f.loop.reset();  // Escape still held: no frame, no wait
   EXPECT_EQ(f.waits, 0);
   EXPECT_EQ(f.frames(), 6);
+}
+
+// Unpaced, the picture is shown at most once per display interval and is never older than one:
+// a frame that is not shown comes less than an interval after the last that was. The first frame
+// of a run is shown at once, the last when the run ends. An interval of 0, or frames longer than
+// the interval, show every frame.
+TEST(FrameLoop, UnpacedPictureAtMostOncePerDisplayInterval) {
+  const struct {
+    double frame;     // each frame's timed part; as long again passes between frames
+    double interval;  // of the display
+  } cases[] = {{0.0001, FrameLoop::kDefaultDisplayInterval},
+               {0.002, 1.0 / 144.0},
+               {0.0001, 0.0},
+               {0.02, FrameLoop::kDefaultDisplayInterval}};
+  for (const auto& c : cases) {
+    LoopFixture f;
+    f.loop.setDisplayInterval(c.interval);
+    f.timedPart = [&](std::int64_t) { return c.frame; };
+    f.between = c.frame;
+    std::vector<double> frameEnds;
+    f.inPump = [&](std::int64_t frames) {
+      frameEnds.push_back(f.now);
+      if (frames == 2000) f.escape(true);
+    };
+    f.loop.run();
+    ASSERT_EQ(frameEnds.size(), 2000u);
+    ASSERT_GE(f.pictures.size(), 2u);
+    EXPECT_EQ(f.pictures.front().frames, 1) << c.frame;
+    EXPECT_EQ(f.pictures.back().frames, 2000) << c.frame;  // the run's end
+    EXPECT_EQ(f.pictures.back().at, frameEnds.back()) << c.frame;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < frameEnds.size(); ++i) {
+      const std::int64_t frame = static_cast<std::int64_t>(i) + 1;
+      bool shownNow = false;
+      while (next < f.pictures.size() && f.pictures[next].frames <= frame) {
+        shownNow = f.pictures[next].frames == frame;
+        ++next;
+      }
+      if (!shownNow) {
+        ASSERT_LT(frameEnds[i] - f.pictures[next - 1].at, c.interval) << c.frame << ", " << frame;
+      }
+    }
+    // Between the first and the run's end: never two within one interval.
+    for (std::size_t i = 1; i + 1 < f.pictures.size(); ++i) {
+      ASSERT_GE(f.pictures[i].at - f.pictures[i - 1].at, c.interval - 1e-12) << c.frame;
+    }
+    const double seconds = frameEnds.back() - frameEnds.front();
+    if (c.interval == 0.0 || c.frame * 2 >= c.interval) {
+      EXPECT_EQ(f.pictures.size(), 2001u) << c.frame;  // every frame, and the run's end
+    } else {
+      EXPECT_LE(static_cast<double>(f.pictures.size()), seconds / c.interval + 2) << c.frame;
+    }
+  }
 }
 
 // A surface that lets the fake clock run while a frame is timed: every frame renders (frame skip
@@ -248,9 +313,10 @@ class PacedFixture {
   double now = 1000.0;
   std::function<double(int)> oversleep = [](int n) { return 0.0001 * ((n * 37) % 10); };
   std::function<void(std::int64_t frames)> inPump;
-  std::vector<double> waits;         // the seconds asked for
-  std::vector<std::int64_t> waitAt;  // the frames run when each wait began
-  std::vector<bool> pauses;          // what pausedChanged was told
+  std::vector<double> waits;             // the seconds asked for
+  std::vector<std::int64_t> waitAt;      // the frames run when each wait began
+  std::vector<bool> pauses;              // what pausedChanged was told
+  std::vector<std::int64_t> picturesAt;  // the frames run at each call to show the picture
   std::string onShow;
 
   std::unique_ptr<Machine> machine = std::make_unique<Machine>();
@@ -261,7 +327,8 @@ class PacedFixture {
                                      if (inPump) inPump(frames());
                                    },
                                    {},
-                                   [this](bool paused) { pauses.push_back(paused); }},
+                                   [this](bool paused) { pauses.push_back(paused); },
+                                   [this] { picturesAt.push_back(frames()); }},
                  FrameLoop::Hooks{[this](int) { exited = true; }, [this] { return now; },
                                   [this](double seconds) {
                                     waits.push_back(seconds);
@@ -308,7 +375,11 @@ TEST(FrameLoop, PacedKeepsToTheScheduleWithoutDrift) {
     }
     EXPECT_NEAR(f.start(600) - f.start(1), 599 * interval, 0.001) << rate;
     EXPECT_EQ(f.onShow, caption("500.0"));  // 2 ms a frame
-    ASSERT_EQ(f.waits.size(), 599u);        // one before every frame but the first
+    std::vector<std::int64_t> everyFrame(600);
+    std::iota(everyFrame.begin(), everyFrame.end(), 1);
+    everyFrame.push_back(600);                    // and again at the run's end
+    EXPECT_EQ(f.picturesAt, everyFrame) << rate;  // each frame's picture, at once
+    ASSERT_EQ(f.waits.size(), 599u);              // one before every frame but the first
     for (double seconds : f.waits) {
       EXPECT_GT(seconds, 0.0);
       EXPECT_LE(seconds, interval);
@@ -381,8 +452,9 @@ TEST(FrameLoop, RealTimeRecoversFromAStall) {
 }
 
 // Pause inside the pump: no frame runs and the machine does not move while the loop waits, the
-// caption stays; resuming carries on the same run, whose mean leaves the paused time out. In real
-// time the schedule starts afresh from the resume: no frames are caught up for the pause.
+// caption stays and the picture is shown as the last frame left it; resuming carries on the same
+// run, whose mean leaves the paused time out. In real time the schedule starts afresh from the
+// resume: no frames are caught up for the pause.
 TEST(FrameLoop, PauseKeepsTheRun) {
   for (bool realTime : {false, true}) {
     PacedFixture f([](std::int64_t frame) { return frame <= 5 ? 0.001 : 0.004; });
@@ -394,7 +466,9 @@ TEST(FrameLoop, PauseKeepsTheRun) {
     double resumedAt = 0.0;
     f.inPump = [&](std::int64_t frames) {
       if (frames == 5 && !f.loop.paused() && pausedPumps == 0) {
+        f.picturesAt.clear();
         f.loop.setPaused(true);
+        EXPECT_EQ(f.picturesAt, std::vector<std::int64_t>{5}) << realTime;
         pcAtPause = f.machine->cpu.pc;
         captionAtPause = f.onShow;
         return;
@@ -479,6 +553,42 @@ TEST(FrameLoop, PauseWithEscapeResetAndExit) {
   stopped.loop.setPaused(true);  // Stopped: nothing to pause
   EXPECT_FALSE(stopped.loop.paused());
   EXPECT_TRUE(stopped.pauses.empty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLIX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLIX_SANITIZED 1
+#endif
+#endif
+
+// A block that nothing points to once this returns.
+[[gnu::noinline]] void leakABlock() {
+  int* volatile block = new int[64];
+  block[0] = 1;
+  block = nullptr;
+}
+
+// The program ends through the loop's default exit, which skips the process's own end. In the
+// sanitizer build it still checks for leaks first: one leaked block fails the exit, none leaves
+// the status as it was.
+TEST(FrameLoopDeathTest, TheSanitizerBuildChecksForLeaksAtTheEnd) {
+#ifndef VORLIX_SANITIZED
+  GTEST_SKIP() << "only the sanitizer build checks for leaks";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto endsWith = [](int status, bool leak) {
+    auto machine = std::make_unique<Machine>();
+    ImageSurface surface;
+    FrameLoop loop(*machine, surface, FrameLoop::Window{});
+    if (leak) leakABlock();
+    loop.end(status);
+  };
+  EXPECT_EXIT(endsWith(3, false), testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(
+      endsWith(0, true), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
+      "LeakSanitizer: detected memory leaks");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ QString caption(const char* rate) {
   return QStringLiteral("Vor\u00B7lix - %1 FPS").arg(rate);
 }
 const QString kProduct = QStringLiteral("Vor\u00B7lix");
-// Before QTEST_MAIN starts the application: on an X server the pictures travel as in the program.
-[[maybe_unused]] const bool kImageTransferChosen = (vorlix::chooseImageTransfer(), true);
+// Before QTEST_MAIN starts the application: the window system set up as the program sets it up.
+[[maybe_unused]] const bool kWindowSystemPrepared = (vorlix::prepareWindowSystem(), true);
 
 }  // namespace
 
@@ -201,9 +201,17 @@ class LoopTest : public QObject {
 
   // After frames, a Reset, a change of frame skip and a window shrunk and restored, every pixel of
   // the picture is what a headless machine renders from the same frames, and what plane 1
-  // records; the window system shows the same, though the last frames repainted only what changed.
+  // records; the window system shows the same, though the last frames repainted only what changed,
+  // and though frames much shorter than the display's interval are shown only now and then.
+  void pictureEqualsHeadlessRender_data() {
+    QTest::addColumn<double>("step");
+    QTest::newRow("every frame shown") << 0.01;
+    QTest::newRow("frames gathered") << 0.0001;
+  }
   void pictureEqualsHeadlessRender() {
+    QFETCH(double, step);
     Harness h;
+    h.clock.step = step;
     QSize normal;
     h.script = [&](std::int64_t frames) {
       if (frames == 5) h.choose("mnuFileReset");

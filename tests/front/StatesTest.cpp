@@ -280,18 +280,20 @@ class StatesTest : public QObject {
   }
 
   // The backslash key pauses a running machine; while paused, each press runs one frame, and
-  // Backspace steps one state back.
+  // Backspace steps one state back, each shown at once (the picture changes every frame here).
   void frameAdvanceWhilePaused() {
-    Harness h(demo());
+    Harness h;
+    vorlix::test::PaintSpy paints(&h.picture());
     std::vector<std::int64_t> framesAtWaits;
-    bool pausedThroughout = true;
+    std::vector<qsizetype> paintsAtWaits;
     h.script = [&](std::int64_t frames) {
+      if (frames == 2) h.choose("mnuFrameSkip1");
       if (frames == 10) h.tap(Qt::Key_Backslash);
     };
     h.onWait = [&](int) {
       if (!h.w().loop().paused()) return;
-      pausedThroughout = pausedThroughout && h.w().loop().paused();
       framesAtWaits.push_back(h.frames());
+      paintsAtWaits.push_back(paints.regions.size());
       const std::size_t n = framesAtWaits.size();
       if (n == 3 || n == 6) h.tap(Qt::Key_Backslash);
       if (n == 9) h.tap(Qt::Key_Backspace);
@@ -301,7 +303,9 @@ class StatesTest : public QObject {
     QCOMPARE(framesAtWaits.size(), std::size_t{12});
     const std::vector<std::int64_t> expected = {10, 10, 10, 11, 11, 11, 12, 12, 12, 11, 11, 11};
     QCOMPARE(framesAtWaits, expected);
-    QVERIFY(pausedThroughout);
+    for (std::size_t n : {3, 6, 9}) {  // a press after wait n, its picture by wait n + 3
+      QVERIFY2(paintsAtWaits[n + 2] > paintsAtWaits[n - 1], QByteArray::number(qulonglong(n)));
+    }
   }
 
   // Tab held runs real time at four times its rate; unpaced it changes nothing.

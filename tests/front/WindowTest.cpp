@@ -232,9 +232,10 @@ class WindowTest : public QObject {
     QVERIFY(!credits.contains(QRegularExpression(QStringLiteral("(?<!\r)\n"))));  // CRLF only
   }
 
-  // A refresh repaints the bounds of what was plotted since the last refresh, and nothing when
-  // nothing was; the area beyond the picture is painted when the picture grows.
-  void refreshRepaintsWhatChanged() {
+  // Showing the changes repaints the bounds of what was plotted since they were last shown, over
+  // any number of refreshes, and nothing when nothing was; a refresh alone repaints nothing. The
+  // area beyond the picture is painted when the picture grows.
+  void showChangesRepaintsWhatChanged() {
     Harness h;
     h.w().show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
@@ -245,18 +246,24 @@ class WindowTest : public QObject {
 
     picture.plot(30, 40, 0x0000FF);
     picture.plot(7, 200, 0x00FF00);
+    picture.refresh();
     picture.plot(100, 41, 0xFF0000);
     picture.refresh();
+    QTest::qWait(50);
+    QCOMPARE(spy.regions.size(), 0);
+    picture.showChanges();
     QTRY_COMPARE(spy.regions.size(), 1);
     QCOMPARE(spy.regions[0], QRegion(QRect(QPoint(7, 40), QPoint(100, 200))));
 
     spy.regions.clear();
     picture.refresh();  // nothing plotted since
+    picture.showChanges();
     QTest::qWait(50);
     QCOMPARE(spy.regions.size(), 0);
 
-    picture.plot(239, 255, 0xFFFFFF);  // the bounds start afresh after each refresh
+    picture.plot(239, 255, 0xFFFFFF);  // the bounds start afresh after each showing
     picture.refresh();
+    picture.showChanges();
     QTRY_COMPARE(spy.regions.size(), 1);
     QCOMPARE(spy.regions[0], QRegion(QRect(239, 255, 1, 1)));
 
