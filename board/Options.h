@@ -36,6 +36,9 @@ inline constexpr Range kZoom{"zoom", "zoom", 1, 4, 1};
 inline constexpr Switch kFullScreen{"full-screen", "full screen", false};
 inline constexpr Range kFrameSkip{"frame-skip", "frame skip", 1, 3, 3};
 inline constexpr Switch kPauseOnFocusLoss{"pause-on-focus-loss", "pause on focus loss", false};
+// The window keeps its recent states so that Backspace held runs the game backwards; off, it keeps
+// none and holds no memory for them.
+inline constexpr Switch kRewind{"rewind", "rewind", false};
 // Short notes over the picture when a comfort acts ("Paused", "Screenshot saved: ..."); what
 // the board itself does never shows one.
 inline constexpr Switch kMessages{"messages", "on-screen messages", true};
@@ -50,6 +53,7 @@ struct Options {
   int frameSkip = kFrameSkip.byDefault;  // render every frameSkip-th frame
   // No frame while another window has the focus; the focus coming back ends that pause.
   bool pauseOnFocusLoss = kPauseOnFocusLoss.byDefault;
+  bool rewind = kRewind.byDefault;      // the recent states kept, to run them backwards
   bool messages = kMessages.byDefault;  // notes over the picture
 
   bool operator==(const Options&) const = default;
@@ -64,6 +68,7 @@ constexpr void forEachChoiceMember(Visit&& visit) {
   visit(kFullScreen, &Options::fullScreen);
   visit(kFrameSkip, &Options::frameSkip);
   visit(kPauseOnFocusLoss, &Options::pauseOnFocusLoss);
+  visit(kRewind, &Options::rewind);
   visit(kMessages, &Options::messages);
 }
 

@@ -135,7 +135,7 @@ std::string helpText(const std::filesystem::path& programFile) {
                 {"F11", "full screen on or off"},
                 {"F12", "save a screenshot in the pictures folder"},
                 {"F5, F8", "save, load the state of the current slot (Options > Save state)"},
-                {"Backspace (held)", "rewind"},
+                {"Backspace (held)", "rewind, once Options > Rewind is on"},
                 {"Tab (held)", "fast forward (in real time)"},
                 {"\\", "frame advance: pause, then one frame per press"}}) +
          "\nROM sets that come with Vorlix:\n" +

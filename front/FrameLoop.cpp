@@ -117,6 +117,7 @@ void FrameLoop::runFrames() {
     if (paced() || advancing || latestFrameEnd - lastPictureShown >= displayEvery) {
       showPicture(latestFrameEnd);
     }
+    if (framesBy.after) framesBy.after(frameStart);  // once the picture is on its way
     if (window.frameDone) window.frameDone();
     window.pumpEvents();
     if (runInterrupted()) return;

@@ -85,11 +85,14 @@ class FrameLoop {
   static constexpr double kDefaultDisplayInterval = 1.0 / 60.0;
 
   // How a frame runs and how Reset resets the machine, for a window that records, plays back or
-  // rewinds: run gets the frame's start on the loop's clock. Empty members, the default, run the
-  // machine's own runFrame and reset.
+  // rewinds: run gets the frame's start on the loop's clock and is the frame's timed part; after
+  // gets the same start once the frame's end is read, for the work that follows a frame without
+  // being part of it (keeping its state for rewind), so that the caption's rate is the machine's
+  // own. Empty members, the default, run the machine's own runFrame and reset, and nothing after.
   struct Frames {
     std::function<void(double frameStart)> run;
     std::function<void()> reset;
+    std::function<void(double frameStart)> after;
   };
 
   FrameLoop(Machine& machine, PictureSurface& picture, Window window, Hooks hooks = {});

@@ -4,10 +4,10 @@
 
 namespace vorlix {
 
-Timeline::Timeline(Machine& driven, PictureSurface& surface, std::size_t ringBytes)
+Timeline::Timeline(Machine& driven, PictureSurface& surface, std::size_t ringSize)
     : machine(driven),
       picture(surface),
-      rewindRing(ringBytes),
+      ringBytes(ringSize),
       beforeLoad(kRawStateSize),
       scratch(kRawStateSize) {}
 
@@ -19,8 +19,8 @@ Timeline::Mode Timeline::mode() const {
 
 // --- Frames --------------------------------------------------------------------------------------
 
-void Timeline::runFrame(double frameStart) {
-  if (rewindOn) {
+void Timeline::runFrame(double) {
+  if (rewindingNow) {
     stepBack();
     return;
   }
@@ -32,6 +32,11 @@ void Timeline::runFrame(double frameStart) {
     machine.runFrame(picture);
   }
   unkept = true;
+}
+
+// A step back leaves the machine at the ring's newest state: nothing to keep after it.
+void Timeline::afterFrame(double frameStart) {
+  if (!rewindRing || !unkept) return;
   if (stateInterval <= 0.0 || frameStart - lastKept >= stateInterval || frameStart < lastKept) {
     lastKept = frameStart;
     keep();
@@ -48,8 +53,8 @@ void Timeline::reset() {
 }
 
 void Timeline::keep() {
-  if (!machine.ready()) return;
-  rewindRing.push(machine);
+  if (!rewindRing || !machine.ready()) return;
+  rewindRing->push(machine);
   unkept = false;
 }
 
@@ -59,9 +64,21 @@ void Timeline::catchUp() {
 
 // --- Rewind --------------------------------------------------------------------------------------
 
+void Timeline::setRewindKept(bool on) {
+  if (on == rewindKept()) return;
+  rewindingNow = false;
+  unkept = true;
+  if (on) {
+    rewindRing.emplace(ringBytes);
+    keep();  // the machine as it is now is the first state to go back to
+  } else {
+    rewindRing.reset();
+  }
+}
+
 void Timeline::setRewinding(bool on) {
-  rewindOn = on && mode() == Mode::Free && machine.ready();
-  if (rewindOn) catchUp();
+  rewindingNow = on && rewindRing && mode() == Mode::Free && machine.ready();
+  if (rewindingNow) catchUp();
 }
 
 template <class Change>
@@ -73,14 +90,14 @@ bool Timeline::keepingControls(Change&& change) {
 }
 
 bool Timeline::stepBack() {
-  if (mode() != Mode::Free || !machine.ready()) return false;
+  if (!rewindRing || mode() != Mode::Free || !machine.ready()) return false;
   catchUp();
-  return keepingControls([this] { return rewindRing.stepBack(machine, picture); });
+  return keepingControls([this] { return rewindRing->stepBack(machine, picture); });
 }
 
 void Timeline::forget() {
-  rewindRing.clear();
-  rewindOn = false;
+  if (rewindRing) rewindRing->clear();
+  rewindingNow = false;
   unkept = true;
   undoKept = false;
 }
@@ -119,13 +136,13 @@ bool Timeline::undoLoad() {
 
 void Timeline::recordFromHere() {
   if (mode() != Mode::Free || !machine.ready()) return;
-  rewindOn = false;
+  rewindingNow = false;
   recorder.emplace(MovieRecorder::fromHere(machine));
 }
 
 void Timeline::recordFromPowerOn(std::uint64_t seed) {
   if (mode() != Mode::Free || !machine.ready()) return;
-  rewindOn = false;
+  rewindingNow = false;
   recorder.emplace(MovieRecorder::fromPowerOn(machine, picture, seed));
   keep();
 }
@@ -142,7 +159,7 @@ std::optional<std::string> Timeline::play(Movie movie) {
   if (mode() == Mode::Playing) return "a movie is playing";
   MoviePlayer starting(std::move(movie));
   if (auto fault = starting.begin(machine, picture)) return fault;
-  rewindOn = false;
+  rewindingNow = false;
   player.emplace(std::move(starting));
   keep();
   return std::nullopt;

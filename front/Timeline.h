@@ -1,7 +1,8 @@
 // The machine's course through time as the window drives it (Timeline.cpp): the rewind ring that
-// records the frames as they run and runs them backwards, the state kept before a load so that
-// the load can be undone, and a movie being recorded or played. The frame loop runs its frames
-// and Resets through it (FrameLoop::Frames). No window type is known here.
+// records the frames as they run and runs them backwards, made only while the player has rewind
+// on, the state kept before a load so that the load can be undone, and a movie being recorded or
+// played. The frame loop runs its frames and Resets through it (FrameLoop::Frames). No window
+// type is known here.
 //
 // While a movie records, nothing may change the machine's course outside the movie's own frames
 // and Resets (a load, an undo, a step back); while one plays, not even a Reset. Those commands
@@ -27,28 +28,33 @@ class Timeline {
   // frame: it then holds the time the player saw, not a second of frames run at full speed.
   static constexpr double kUnpacedStateInterval = 1.0 / 60.0;
 
-  // ringBytes: the rewind ring's size in all.
+  // ringSize: the rewind ring's size in all, once rewind is on.
   Timeline(Machine& machine, PictureSurface& picture,
-           std::size_t ringBytes = RewindRing::kDefaultBytes);
+           std::size_t ringSize = RewindRing::kDefaultBytes);
 
-  // --- What the frame loop runs
-  // -------------------------------------------------------------------- One frame forward
-  // (recorded or played when a movie is), then kept in the ring; while rewinding, one state back
+  // --- What the frame loop runs ------------------------------------------------------------------
+  // One frame forward (recorded or played when a movie is); while rewinding, one state back
   // instead.
   void runFrame(double frameStart);
+  // After the frame, outside its timed part: the frame kept in the ring, when rewind is on.
+  void afterFrame(double frameStart);
   void reset();  // the Reset command; in a recording, recorded
   // 0 (paced frames): the ring keeps every frame; otherwise at most one state per that many
   // seconds of the loop's clock.
   void setStateInterval(double seconds) { stateInterval = seconds; }
 
   // --- Rewind ------------------------------------------------------------------------------------
-  // While on, every frame of the loop steps back one state. Refused (stays off) while a movie
-  // records or plays.
+  // On, the ring is made and keeps the frames from now on; off, it is freed with its states.
+  // Call it between frames.
+  void setRewindKept(bool on);
+  bool rewindKept() const { return rewindRing.has_value(); }
+  // While on, every frame of the loop steps back one state. Refused (stays off) without the ring
+  // and while a movie records or plays.
   void setRewinding(bool on);
-  bool rewinding() const { return rewindOn; }
+  bool rewinding() const { return rewindingNow; }
   // One state back now, the picture redrawn; false at the ring's oldest state or when refused.
   bool stepBack();
-  const RewindRing& ring() const { return rewindRing; }
+  const RewindRing* ring() const { return rewindRing ? &*rewindRing : nullptr; }
   // The ring's states and the state kept for undoLoad dropped: the machine now runs another ROM
   // set, which they do not fit.
   void forget();
@@ -84,7 +90,7 @@ class Timeline {
   std::string stopPlayback();
 
  private:
-  void keep();     // the machine's state into the ring, as its newest
+  void keep();     // the machine's state into the ring, as its newest, when there is one
   void catchUp();  // the ring's newest made the machine's own, when frames ran unkept
   // A load or a step back puts the controls back as the player holds them, since the board reads
   // keyState's entries and a state holds those of its own moment.
@@ -93,11 +99,12 @@ class Timeline {
 
   Machine& machine;
   PictureSurface& picture;
-  RewindRing rewindRing;
+  std::size_t ringBytes;  // the ring's size when it is made
+  std::optional<RewindRing> rewindRing;
   double stateInterval = 0.0;
   double lastKept = 0.0;
   bool unkept = true;  // frames ran since the ring's newest state
-  bool rewindOn = false;
+  bool rewindingNow = false;
   std::vector<std::uint8_t> beforeLoad;  // a machine's sections
   std::vector<std::uint8_t> scratch;     // the same, while a load may still be refused
   bool undoKept = false;

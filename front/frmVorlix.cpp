@@ -187,8 +187,9 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
                         [this] { picScreen->showChanges(); }},
       std::move(hooks));
   course = std::make_unique<Timeline>(*emulator, *picScreen);
-  frameLoop->setFrames(
-      {[this](double frameStart) { course->runFrame(frameStart); }, [this] { course->reset(); }});
+  frameLoop->setFrames({[this](double frameStart) { course->runFrame(frameStart); },
+                        [this] { course->reset(); },
+                        [this](double frameStart) { course->afterFrame(frameStart); }});
   followHeldKeys();
   followScreen();
 
@@ -293,7 +294,7 @@ void frmVorlix::buildMenus() {
             &frmVorlix::mnuOptionsResetSettings_Click);
   updateRecentMenu();
   for (QAction* choice : {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen,
-                          mnuOptionsPauseOnFocusLoss, mnuOptionsMessages}) {
+                          mnuOptionsPauseOnFocusLoss, mnuOptionsRewind, mnuOptionsMessages}) {
     choice->setCheckable(true);
   }
   mnuOptionsMessages->setChecked(kMessages.byDefault);
@@ -356,6 +357,7 @@ void frmVorlix::Form_Load() {
   if (chosen.frameSkip != kFrameSkip.byDefault) setFrameSkip(chosen.frameSkip);
   if (chosen.realTime) mnuOptionsRealTime->trigger();
   if (chosen.pauseOnFocusLoss) mnuOptionsPauseOnFocusLoss->trigger();
+  if (chosen.rewind) mnuOptionsRewind->trigger();
   if (chosen.messages != kMessages.byDefault) mnuOptionsMessages->trigger();
   // The place is what the file holds, or what the window has now when there was none or the
   // command line's zoom resized it: a place that only follows from the choices needs no entry.
@@ -605,7 +607,11 @@ void frmVorlix::commandKey(int keyCode) {
       break;
     case kRewindKeyCode:
       // Held while running, it rewinds (Timeline); paused, a press is one step.
-      if (frameLoop->paused() && course->stepBack()) picScreen->showChanges();
+      if (!course->rewindKept()) {
+        showMessage(QStringLiteral("Rewind is off: Options \u203A Rewind"));
+      } else if (frameLoop->paused() && course->stepBack()) {
+        picScreen->showChanges();
+      }
       break;
     case kKeyEscape:
       // Escape stops emulation, and with it a movie that plays: what follows is the player's.
@@ -760,6 +766,7 @@ void frmVorlix::resetSettings() {
   if (choices.pauseOnFocusLoss != kPauseOnFocusLoss.byDefault) {
     mnuOptionsPauseOnFocusLoss->trigger();
   }
+  if (choices.rewind != kRewind.byDefault) mnuOptionsRewind->trigger();
   lastFolder.clear();
   recent.clear();
   updateRecentMenu();

@@ -104,6 +104,8 @@ class frmVorlix : public QMainWindow {
   void mnuOptionsSaveState_Click(int slot);
   void mnuOptionsLoadState_Click(int slot);
   void mnuOptionsUndoLoad_Click();
+  // Rewind on makes the ring of recent states, off frees it: only then does Backspace rewind.
+  void mnuOptionsRewind_Click();
   void mnuOptionsFrameAdvance_Click();  // also the backslash key: one frame while paused
   void mnuOptionsRecordMovie_Click();   // from here; asks for the file
   void mnuOptionsRecordMovieFromPowerOn_Click();
@@ -263,6 +265,7 @@ class frmVorlix : public QMainWindow {
   std::array<QAction*, StateSlots::kSlots> mnuOptionsSaveSlot{};
   std::array<QAction*, StateSlots::kSlots> mnuOptionsLoadSlot{};
   QAction* mnuOptionsUndoLoad = nullptr;
+  QAction* mnuOptionsRewind = nullptr;
   QAction* mnuOptionsFrameAdvance = nullptr;
   QAction* mnuOptionsRecordMovie = nullptr;
   QAction* mnuOptionsRecordMovieFromPowerOn = nullptr;

@@ -73,6 +73,8 @@ void frmVorlix::buildStateMenus(QMenu* options) {
   }
   mnuOptionsUndoLoad = entry("mnuOptionsUndoLoad", QStringLiteral("&Undo load"),
                              &frmVorlix::mnuOptionsUndoLoad_Click);
+  mnuOptionsRewind = entry("mnuOptionsRewind", QStringLiteral("Re&wind (hold Backspace)"),
+                           &frmVorlix::mnuOptionsRewind_Click);
   mnuOptionsFrameAdvance = entry("mnuOptionsFrameAdvance", QStringLiteral("Frame &advance\t\\"),
                                  &frmVorlix::mnuOptionsFrameAdvance_Click);
   options->addSeparator();
@@ -96,10 +98,10 @@ void frmVorlix::betweenFrames() {
   if (course->playbackFinished()) finishPlayback();
 }
 
-// Backspace held rewinds, at the real-time rate even when unpaced, so that a step back shows; Tab
-// held runs real time four times as fast, and unpaced changes nothing. While paused, Backspace
-// steps back one state per press instead (commandKey). The loop's rate is set only when what it
-// follows changes. The ring keeps every paced frame.
+// Backspace held rewinds, when rewind is on, at the real-time rate even when unpaced, so that a
+// step back shows; Tab held runs real time four times as fast, and unpaced changes nothing. While
+// paused, Backspace steps back one state per press instead (commandKey). The loop's rate is set
+// only when what it follows changes. The ring keeps every paced frame.
 void frmVorlix::followHeldKeys() {
   const auto& keys = emulator->board.keyState;
   course->setRewinding(keys[kRewindKeyCode] != 0 && !frameLoop->paused());
@@ -207,6 +209,16 @@ void frmVorlix::mnuOptionsUndoLoad_Click() {
   picScreen->showChanges();
   showMessage(QStringLiteral("Load undone"));
   resumeStopped();
+}
+
+void frmVorlix::mnuOptionsRewind_Click() {
+  choices.rewind = mnuOptionsRewind->isChecked();
+  course->setRewindKept(choices.rewind);
+  followHeldKeys();  // a rewind under way ends with the ring
+  if (playerActing) {
+    showMessage(choices.rewind ? QStringLiteral("Rewind on") : QStringLiteral("Rewind off"));
+  }
+  rememberChoices();
 }
 
 void frmVorlix::mnuOptionsFrameAdvance_Click() {

@@ -1,10 +1,11 @@
 // Frames per second of the real window next to the headless machine, in one run, on one ROM set
 // (the demo unless a folder is given): at frame skip 1 and 3, at the window's default size and
-// maximised, and with a note over the picture; then the window in real time, with the share of
-// one CPU that the program used. The window's figure counts the frames its loop really ran (the
-// machine's frame counter over the wall clock), not the caption's rate; the ratio is the median
-// over the pairs of a headless run and the window run after it, with the least and the most of
-// them. Last, what the rewind ring holds as the window keeps it. Run it under an X server, e.g.
+// maximised, with a note over the picture and with rewind on; then the window in real time, with
+// rewind off and on, with the share of one CPU that the program used. The window's figure counts
+// the frames its loop really ran (the machine's frame counter over the wall clock), not the
+// caption's rate; the ratio is the median over the pairs of a headless run and the window run after
+// it, with the least and the most of them. Last, what the rewind ring holds as the window keeps it,
+// rewind on. Run it under an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/front/vorlix_front_bench
 // or on a desktop with a window manager (Xvfb and openbox):
 //   tests/front/on-desktop.sh build/release/bench/front/vorlix_front_bench
@@ -33,7 +34,8 @@ struct Case {
   int skip;
   bool maximised;
   bool realTime = false;
-  bool note = false;  // a note over the picture for the whole measurement
+  bool note = false;    // a note over the picture for the whole measurement
+  bool rewind = false;  // Options > Rewind on: the ring keeps the frames
 };
 
 double processSeconds() {
@@ -73,6 +75,7 @@ double windowRate(const Case& c, double seconds, QSize& clientSize, double& cpuS
     if (!arranged) {
       arranged = true;
       if (c.skip == 1) window.mnuFrameSkip1_Click();
+      if (c.rewind) window.findChild<QAction*>(QStringLiteral("mnuOptionsRewind"))->trigger();
       // Shown for longer than the warm-up and the measurement together, before it fades.
       if (c.note)
         window.showMessage(QStringLiteral("Screenshot saved: vorlix-20260105-143012.png"));
@@ -109,8 +112,8 @@ double windowRate(const Case& c, double seconds, QSize& clientSize, double& cpuS
   return rate;
 }
 
-// The rewind ring as the window keeps it after `seconds` of a training game of the demo, nothing
-// held: every frame in real time, a state every 1/60 s of the clock unpaced.
+// The rewind ring as the window keeps it, rewind on, after `seconds` of a training game of the
+// demo, nothing held: every frame in real time, a state every 1/60 s of the clock unpaced.
 struct RingFigures {
   std::size_t states = 0;
   std::size_t deltaBytes = 0;
@@ -127,6 +130,7 @@ RingFigures ringInWindow(bool realTime, double seconds) {
     if (!arranged) {
       arranged = true;
       if (realTime) window.findChild<QAction*>(QStringLiteral("mnuOptionsRealTime"))->trigger();
+      window.findChild<QAction*>(QStringLiteral("mnuOptionsRewind"))->trigger();
       keys[vorlix::kKey3] = 1;  // a training game
       clock.start();
       return;
@@ -134,8 +138,11 @@ RingFigures ringInWindow(bool realTime, double seconds) {
     const double elapsed = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
     if (elapsed >= 0.2) keys[vorlix::kKey3] = 0;
     if (elapsed >= seconds && keys[vorlix::kKeyEscape] == 0) {
-      const vorlix::RewindRing& ring = window.timeline().ring();
-      got = {ring.states(), ring.deltaBytes(), ring.memoryBytes(), window.machine().frameCount};
+      const vorlix::RewindRing* ring = window.timeline().ring();
+      if (ring) {
+        got = {ring->states(), ring->deltaBytes(), ring->memoryBytes(),
+               window.machine().frameCount};
+      }
       keys[vorlix::kKeyEscape] = 1;
     }
   });
@@ -164,10 +171,11 @@ int main(int argc, char* argv[]) {
               qPrintable(QGuiApplication::platformName()), screen.width(), screen.height());
   std::printf("medians of %d runs of %.1f s each (after %.1f s warm-up)\n", kRepetitions, seconds,
               kWarmUpSeconds);
-  std::printf("%-5s %-11s %-5s %14s %14s %8s %10s %6s\n", "skip", "client", "note", "headless f/s",
-              "window f/s", "ratio", "of pairs", "CPU");
+  std::printf("%-5s %-11s %-5s %-6s %14s %14s %8s %10s %6s\n", "skip", "client", "note", "rewind",
+              "headless f/s", "window f/s", "ratio", "of pairs", "CPU");
   for (const Case c : {Case{1, false}, Case{3, false}, Case{1, true}, Case{3, true},
-                       Case{1, false, false, true}, Case{3, false, false, true}}) {
+                       Case{1, false, false, true}, Case{3, false, false, true},
+                       Case{1, false, false, false, true}, Case{3, false, false, false, true}}) {
     std::vector<double> headless, windowed, ratios, cpu;
     QSize client;
     for (int i = 0; i < kRepetitions; ++i) {
@@ -181,14 +189,15 @@ int main(int argc, char* argv[]) {
     }
     const QString size = QStringLiteral("%1x%2").arg(client.width()).arg(client.height());
     const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("%-5d %-11s %-5s %14.0f %14.0f %8.2f %5.2f-%.2f %5.1f%%\n", c.skip,
-                qPrintable(size), c.note ? "yes" : "no", median(headless), median(windowed),
-                median(ratios), *least, *most, 100.0 * median(cpu));
+    std::printf("%-5d %-11s %-5s %-6s %14.0f %14.0f %8.2f %5.2f-%.2f %5.1f%%\n", c.skip,
+                qPrintable(size), c.note ? "yes" : "no", c.rewind ? "on" : "off", median(headless),
+                median(windowed), median(ratios), *least, *most, 100.0 * median(cpu));
   }
   // Real time: 60 frames a second whatever the host could do; the CPU share is what it costs.
   std::printf("real time (60 frames a second due), window at its default size:\n");
-  std::printf("%-5s %-11s %14s %6s\n", "skip", "client", "window f/s", "CPU");
-  for (const Case c : {Case{1, false, true}, Case{3, false, true}}) {
+  std::printf("%-5s %-11s %-6s %14s %6s\n", "skip", "client", "rewind", "window f/s", "CPU");
+  for (const Case c : {Case{1, false, true}, Case{3, false, true},
+                       Case{1, false, true, false, true}, Case{3, false, true, false, true}}) {
     std::vector<double> windowed, cpu;
     QSize client;
     for (int i = 0; i < kRepetitions; ++i) {
@@ -197,12 +206,13 @@ int main(int argc, char* argv[]) {
       cpu.push_back(share);
     }
     const QString size = QStringLiteral("%1x%2").arg(client.width()).arg(client.height());
-    std::printf("%-5d %-11s %14.2f %5.1f%%\n", c.skip, qPrintable(size), median(windowed),
-                100.0 * median(cpu));
+    std::printf("%-5d %-11s %-6s %14.2f %5.1f%%\n", c.skip, qPrintable(size),
+                c.rewind ? "on" : "off", median(windowed), 100.0 * median(cpu));
   }
   // What the rewind ring holds, and what its states cost, as the window uses it.
   const double ringSeconds = std::max(seconds, 10.0);
-  std::printf("rewind ring after %.0f s of a training game, frame skip 3:\n", ringSeconds);
+  std::printf("rewind ring (rewind on) after %.0f s of a training game, frame skip 3:\n",
+              ringSeconds);
   std::printf("%-10s %8s %8s %10s %12s %10s\n", "pace", "frames", "states", "s covered",
               "bytes/state", "ring MiB");
   for (bool realTime : {false, true}) {

@@ -28,8 +28,9 @@ TEST(Options, TheWalkReachesEveryChoice) {
   EXPECT_NE(options.fullScreen, defaults.fullScreen);
   EXPECT_NE(options.frameSkip, defaults.frameSkip);
   EXPECT_NE(options.pauseOnFocusLoss, defaults.pauseOnFocusLoss);
+  EXPECT_NE(options.rewind, defaults.rewind);
   EXPECT_NE(options.messages, defaults.messages);
-  EXPECT_EQ(choices, 6);  // each once
+  EXPECT_EQ(choices, 7);  // each once
 }
 
 TEST(Options, ValuesAndRefusals) {

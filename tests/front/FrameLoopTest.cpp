@@ -13,6 +13,7 @@
 
 #include "FrameLoop.h"
 #include "TestRom.h"
+#include "Timeline.h"
 
 namespace vorlix::test {
 namespace {
@@ -116,6 +117,40 @@ TEST(FrameLoop, CaptionIsTheMeanOverTheRun) {
   EXPECT_EQ(f.captionsInPump,
             (std::vector<std::string>{"", "", "", caption("400.0"), caption("125.0")}));
   EXPECT_EQ(f.onShow(), caption("125.0"));
+}
+
+// The rewind ring keeps each frame after the frame's end is read: a push that takes a whole second
+// of the clock leaves the caption at the rate of the frames themselves.
+TEST(FrameLoop, KeepingAFrameIsOutsideItsTimedPart) {
+  LoopFixture f;
+  Timeline timeline(*f.machine, f.surface, std::size_t{4} << 20);
+  timeline.setRewindKept(true);
+  ASSERT_NE(timeline.ring(), nullptr);
+  std::vector<double> starts, startsAfter;
+  std::vector<std::size_t> keptInFrame, keptAfter;
+  auto keeping = [&](auto&& act) {
+    const std::size_t before = timeline.ring()->states();
+    act();
+    return timeline.ring()->states() - before;
+  };
+  f.loop.setFrames({[&](double start) {
+                      starts.push_back(start);
+                      keptInFrame.push_back(keeping([&] { timeline.runFrame(start); }));
+                    },
+                    [&] { timeline.reset(); },
+                    [&](double start) {
+                      startsAfter.push_back(start);
+                      keptAfter.push_back(keeping([&] { timeline.afterFrame(start); }));
+                      f.now += 1.0;
+                    }});
+  f.inPump = [&](std::int64_t frames) {
+    if (frames == 5) f.escape(true);
+  };
+  f.loop.run();
+  EXPECT_EQ(keptInFrame, std::vector<std::size_t>(5, 0));
+  EXPECT_EQ(keptAfter, std::vector<std::size_t>(5, 1));
+  EXPECT_EQ(startsAfter, starts);
+  EXPECT_EQ(f.onShow(), caption("100.0"));
 }
 
 // Over frames of uneven length: the first frame of each run is handed over at once, no two

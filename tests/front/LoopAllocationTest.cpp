@@ -34,9 +34,9 @@ struct FrameAllocations {
   std::int64_t recorded = 0;  // frames in the movie
 };
 
-// What the machine's course is while the frames are counted: running as it does by default (and
-// kept in the rewind ring), recorded as a movie, or rewound in real time through the states of
-// as many frames run before.
+// What the machine's course is while the frames are counted: running as it does by default
+// (rewind off), recorded as a movie with rewind on (each frame kept in the ring), or rewound in
+// real time through the states of as many frames run before.
 enum class Course { free, recording, rewinding };
 
 // Runs `counted` frames of the window after its first 20 (or, rewinding, after 20 + counted)
@@ -56,6 +56,7 @@ FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double 
     const std::int64_t shown = h.w().loop().captionsShown();
     ++call;
     if (call == 2) h.choose(skip == 1 ? "mnuFrameSkip1" : "mnuFrameSkip3");
+    if (call == 2 && course != Course::free) h.choose("mnuOptionsRewind");  // the ring made now
     if (call == 3 && course == Course::recording) {
       h.w().recordMovie(QString::fromStdString((h.folder.path() / "counted.vmovie").string()),
                         false);

@@ -80,6 +80,11 @@ const std::vector<Change>& changes() {
          return h.machine().frameSkip == 1 && h.action("mnuFrameSkip1")->isChecked() &&
                 !h.action("mnuFrameSkip3")->isChecked();
        }},
+      {"rewind on", [](Harness& h) { h.choose("mnuOptionsRewind"); }, "options/rewind",
+       QStringLiteral("true"),
+       [](Harness& h) {
+         return h.action("mnuOptionsRewind")->isChecked() && h.w().timeline().ring() != nullptr;
+       }},
       {"notes off", [](Harness& h) { h.choose("mnuOptionsMessages"); }, "options/messages",
        QStringLiteral("false"),
        [](Harness& h) {
@@ -418,7 +423,7 @@ class SettingsTest : public QObject {
   void resetSettings() {
     const Store store;
     store.write(
-        "[options]\nzoom=3\nreal-time=true\nframe-skip=1\nmessages=false\n"
+        "[options]\nzoom=3\nreal-time=true\nframe-skip=1\nmessages=false\nrewind=true\n"
         "[window]\ngeometry=@Rect(50 60 500 600)\n[folders]\nrecent=/sets/one\n"
         "[controls]\nfire=key:65\n");
     Harness h({}, {}, store.settings());
@@ -441,6 +446,7 @@ class SettingsTest : public QObject {
     QVERIFY(!h.w().loop().paced());
     QCOMPARE(h.machine().frameSkip, 3);
     QVERIFY(h.action("mnuFrameSkip3")->isChecked() && h.action("mnuOptionsMessages")->isChecked());
+    QVERIFY(!h.action("mnuOptionsRewind")->isChecked() && h.w().timeline().ring() == nullptr);
     QCOMPARE(h.w().geometry(), startPlace);
     QVERIFY(h.w().recentFolders().empty());
     QVERIFY(!h.action("mnuOptionsRecent")->isEnabled());

@@ -210,11 +210,61 @@ class StatesTest : public QObject {
     QCOMPARE(h.w().currentSlot(), 1);
   }
 
+  // Rewind off, as the window starts: no ring, and Backspace held runs nothing backwards; its
+  // press says where rewind is turned on. Turned on, the ring keeps the frames from then on;
+  // turned off, the ring is freed, and a rewind under way ends with it.
+  void rewindOnlyWhileOn() {
+    Harness h(demo());
+    std::vector<std::int64_t> seen;
+    bool ringAtStart = true, rewoundWhileOff = true, ringAfterOff = true;
+    std::size_t statesWhenOn = 0;
+    QString note;
+    int call = 0;
+    h.script = [&](std::int64_t frames) {
+      ++call;
+      seen.push_back(frames);
+      if (call == 1) {
+        ringAtStart = h.w().timeline().ring() != nullptr;
+        h.choose("mnuOptionsRealTime");
+      }
+      if (call == 10) key(h, Qt::Key_Backspace, true);
+      if (call == 15) {
+        note = h.w().messages().shownText();
+        rewoundWhileOff = h.w().timeline().rewinding();
+      }
+      if (call == 20) key(h, Qt::Key_Backspace, false);
+      if (call == 21) h.choose("mnuOptionsRewind");
+      if (call == 40) {
+        statesWhenOn = h.w().timeline().ring() ? h.w().timeline().ring()->states() : 0;
+        key(h, Qt::Key_Backspace, true);
+      }
+      if (call == 45) h.choose("mnuOptionsRewind");
+      if (call == 50) {
+        ringAfterOff = h.w().timeline().ring() != nullptr;
+        key(h, Qt::Key_Backspace, false);
+      }
+      if (call == 55) h.pressEscape();
+    };
+    h.w().Form_Load();
+    QVERIFY(!ringAtStart);
+    QVERIFY(!rewoundWhileOff);
+    QCOMPARE(note, QStringLiteral("Rewind is off: Options \u203A Rewind"));
+    QCOMPARE(statesWhenOn, std::size_t{20});  // frame 21 as rewind came on, then 22 to 40
+    QVERIFY(!ringAfterOff);
+    QVERIFY(!h.action("mnuOptionsRewind")->isChecked());
+    std::vector<std::int64_t> expected;
+    for (std::int64_t n = 1; n <= 40; ++n) expected.push_back(n);
+    for (std::int64_t n = 39; n >= 35; --n) expected.push_back(n);
+    for (std::int64_t n = 36; n <= 45; ++n) expected.push_back(n);
+    QCOMPARE(seen, expected);
+  }
+
   // Backspace held in real time runs the machine backwards frame by frame through the states it
   // ran, each as it was and on the picture, but with the controls as the player holds them;
   // released, the machine runs forward from there.
   void rewindStepsBack() {
     Harness h(demo());
+    h.action("mnuOptionsRewind")->trigger();
     std::map<std::int64_t, std::vector<std::uint8_t>> forward;
     std::vector<std::int64_t> seen;
     bool sameStates = true, shown = true, rightHeld = true;
@@ -254,6 +304,7 @@ class StatesTest : public QObject {
   // at the real-time rate through them.
   void unpacedRingKeepsTheClocksTime() {
     Harness h(demo());
+    h.action("mnuOptionsRewind")->trigger();
     h.clock.step = 0.001;  // 2 ms a frame: a state every 8 or 9 frames
     std::size_t states = 0;
     double rateWhileRewinding = -1.0;
@@ -262,7 +313,7 @@ class StatesTest : public QObject {
     h.script = [&](std::int64_t frames) {
       ++call;
       if (call == 400) {
-        states = h.w().timeline().ring().states();
+        states = h.w().timeline().ring()->states();
         key(h, Qt::Key_Backspace, true);
       }
       if (call > 400) rewound.push_back(frames);
@@ -283,6 +334,7 @@ class StatesTest : public QObject {
   // Backspace steps one state back, each shown at once (the picture changes every frame here).
   void frameAdvanceWhilePaused() {
     Harness h;
+    h.action("mnuOptionsRewind")->trigger();
     vorlix::test::PaintSpy paints(&h.picture());
     std::vector<std::int64_t> framesAtWaits;
     std::vector<qsizetype> paintsAtWaits;
@@ -369,6 +421,7 @@ class StatesTest : public QObject {
     vorlix::test::patternRomSet().writeFiles(other.path);
     const QString movie = QString::fromStdString((other.path / "before.vmovie").string());
     Harness h(demo());
+    h.action("mnuOptionsRewind")->trigger();
     std::int64_t framesAtSwitch = -1, lowest = -1;
     bool opened = false, undoForgotten = false, recordingEnded = false;
     int call = 0;
@@ -399,26 +452,30 @@ class StatesTest : public QObject {
   // A movie recorded in the window (a game with a Reset, a frame skip change and a refused
   // rewind in it) plays back verified in the window, whatever the player presses meanwhile, and
   // in the runner; one whose frames were changed says where it diverged. The verdict is a note
-  // over the picture, or a message box when the notes are off.
+  // over the picture, or a message box when the notes are off. Rewind off, movies are the same.
   void recordThenPlay_data() {
     QTest::addColumn<bool>("fromPowerOn");
     QTest::addColumn<bool>("tampered");
     QTest::addColumn<bool>("notes");
-    QTest::newRow("from power-on") << true << false << true;
-    QTest::newRow("from here") << false << false << true;
-    QTest::newRow("frames changed") << true << true << true;
-    QTest::newRow("frames changed, notes off") << true << true << false;
+    QTest::addColumn<bool>("rewind");
+    QTest::newRow("from power-on") << true << false << true << true;
+    QTest::newRow("from here") << false << false << true << true;
+    QTest::newRow("frames changed") << true << true << true << true;
+    QTest::newRow("frames changed, notes off") << true << true << false << true;
+    QTest::newRow("from here, rewind off") << false << false << true << false;
   }
   void recordThenPlay() {
     QFETCH(bool, fromPowerOn);
     QFETCH(bool, tampered);
     QFETCH(bool, notes);
+    QFETCH(bool, rewind);
     const vorlix::test::RomSet roms = demo();
     const vorlix::test::TempFolder movies("movies");
     const QString file = QString::fromStdString((movies.path / "window.vmovie").string());
     std::int64_t framesRecorded = 0, framesAtEnd = -1;
     {
       Harness h(roms);
+      if (rewind) h.action("mnuOptionsRewind")->trigger();
       int call = 0;
       h.script = [&](std::int64_t) {
         ++call;
@@ -469,6 +526,7 @@ class StatesTest : public QObject {
     }
 
     Harness h(roms);
+    if (rewind) h.action("mnuOptionsRewind")->trigger();
     QString verdict;
     std::int64_t framesAtVerdict = -1;
     ModalWatcher watcher([&](QMessageBox& box) {

@@ -88,6 +88,7 @@ class WindowTest : public QObject {
         {"mnuOptionsSaveState", "Sa&ve state"},
         {"mnuOptionsLoadState", "Load stat&e"},
         {"mnuOptionsUndoLoad", "&Undo load"},
+        {"mnuOptionsRewind", "Re&wind (hold Backspace)"},
         {"mnuOptionsFrameAdvance", "Frame &advance\t\\"},
         {"mnuOptionsRecordMovie", "Record mov&ie\u2026"},
         {"mnuOptionsRecordMovieFromPowerOn", "Record movie from power-o&n\u2026"},
@@ -101,7 +102,7 @@ class WindowTest : public QObject {
                                    "mnuOptionsZoom1",      "mnuOptionsZoom2",
                                    "mnuOptionsZoom3",      "mnuOptionsZoom4",
                                    "mnuOptionsFullScreen", "mnuOptionsPauseOnFocusLoss",
-                                   "mnuOptionsMessages"};
+                                   "mnuOptionsRewind",     "mnuOptionsMessages"};
     const QStringList checked = {"mnuOptionsZoom1", "mnuOptionsMessages"};
     QStringList optionsInOrder;
     for (QAction* entry : top.at(2)->menu()->actions()) {
