@@ -19,7 +19,7 @@ Timeline::Mode Timeline::mode() const {
 
 // --- Frames --------------------------------------------------------------------------------------
 
-void Timeline::runFrame(double) {
+void Timeline::runFrame() {
   if (rewindingNow) {
     stepBack();
     return;

@@ -35,7 +35,7 @@ class Timeline {
   // --- What the frame loop runs ------------------------------------------------------------------
   // One frame forward (recorded or played when a movie is); while rewinding, one state back
   // instead.
-  void runFrame(double frameStart);
+  void runFrame();
   // After the frame, outside its timed part: the frame kept in the ring, when rewind is on.
   void afterFrame(double frameStart);
   void reset();  // the Reset command; in a recording, recorded

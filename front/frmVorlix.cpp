@@ -187,8 +187,7 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
                         [this] { picScreen->showChanges(); }},
       std::move(hooks));
   course = std::make_unique<Timeline>(*emulator, *picScreen);
-  frameLoop->setFrames({[this](double frameStart) { course->runFrame(frameStart); },
-                        [this] { course->reset(); },
+  frameLoop->setFrames({[this](double) { course->runFrame(); }, [this] { course->reset(); },
                         [this](double frameStart) { course->afterFrame(frameStart); }});
   followHeldKeys();
   followScreen();

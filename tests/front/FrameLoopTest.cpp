@@ -135,7 +135,7 @@ TEST(FrameLoop, KeepingAFrameIsOutsideItsTimedPart) {
   };
   f.loop.setFrames({[&](double start) {
                       starts.push_back(start);
-                      keptInFrame.push_back(keeping([&] { timeline.runFrame(start); }));
+                      keptInFrame.push_back(keeping([&] { timeline.runFrame(); }));
                     },
                     [&] { timeline.reset(); },
                     [&](double start) {
