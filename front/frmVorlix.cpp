@@ -445,23 +445,35 @@ void frmVorlix::mnuFileExit_Click() {
 }
 
 void frmVorlix::setFrameSkip(std::int32_t skip) {
-  mnuFrameSkip1->setChecked(skip == 1);
-  mnuFrameSkip2->setChecked(skip == 2);
-  mnuFrameSkip3->setChecked(skip == 3);
   choices.frameSkip = skip;
   emulator->frameSkip = skip;
+  markFrameSkip();
   rememberChoices();
 }
 
+void frmVorlix::markFrameSkip() {
+  mnuFrameSkip1->setChecked(emulator->frameSkip == 1);
+  mnuFrameSkip2->setChecked(emulator->frameSkip == 2);
+  mnuFrameSkip3->setChecked(emulator->frameSkip == 3);
+  markedFrameSkip = emulator->frameSkip;
+}
+
 // A movie that plays holds its own frame skip changes; the marks stay as the machine has it.
+void frmVorlix::chooseFrameSkip(std::int32_t skip) {
+  if (course->mode() == Timeline::Mode::Playing) {
+    markFrameSkip();
+  } else {
+    setFrameSkip(skip);
+  }
+}
 void frmVorlix::mnuFrameSkip1_Click() {
-  setFrameSkip(course->mode() == Timeline::Mode::Playing ? emulator->frameSkip : 1);
+  chooseFrameSkip(1);
 }
 void frmVorlix::mnuFrameSkip2_Click() {
-  setFrameSkip(course->mode() == Timeline::Mode::Playing ? emulator->frameSkip : 2);
+  chooseFrameSkip(2);
 }
 void frmVorlix::mnuFrameSkip3_Click() {
-  setFrameSkip(course->mode() == Timeline::Mode::Playing ? emulator->frameSkip : 3);
+  chooseFrameSkip(3);
 }
 
 QString frmVorlix::aboutText() {

@@ -157,7 +157,9 @@ class frmVorlix : public QMainWindow {
 
  private:
   void buildMenus();
-  void setFrameSkip(std::int32_t skip);
+  void setFrameSkip(std::int32_t skip);     // the player's choice: the machine's, marked and saved
+  void chooseFrameSkip(std::int32_t skip);  // a FrameSkip entry: while a movie plays, marks only
+  void markFrameSkip();                     // the entries checked as the machine has it
   void setZoomChoice(int zoom, bool fitWindow);
   void waitCursor(bool busy);
   // The faults in a message box and on standard error, as start-up reports them.
@@ -219,6 +221,7 @@ class frmVorlix : public QMainWindow {
   Place savedPlace;      // the same for the window's size and place
   Bindings savedBindings = Bindings::defaults();  // and for the control bindings
   bool playerActing = false;  // the start's choices are applied: what changes now is the player's
+  std::int32_t markedFrameSkip = 0;           // the frame skip the FrameSkip entries show
   std::filesystem::path runningFolder;        // the running set's folder, absolute
   std::filesystem::path lastFolder;           // the last folder opened from the window
   std::vector<std::filesystem::path> recent;  // most recent first

@@ -94,7 +94,9 @@ void frmVorlix::buildStateMenus(QMenu* options) {
 
 void frmVorlix::betweenFrames() {
   followHeldKeys();
-  if (emulator->frameSkip != choices.frameSkip) setFrameSkip(emulator->frameSkip);
+  // A movie or a loaded state may change the machine's frame skip: the marks show it, but the
+  // player's own choice is what stays saved.
+  if (emulator->frameSkip != markedFrameSkip) markFrameSkip();
   if (course->playbackFinished()) finishPlayback();
 }
 

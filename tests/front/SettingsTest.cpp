@@ -205,6 +205,50 @@ class SettingsTest : public QObject {
                 .isEmpty());
   }
 
+  // A movie plays at the frame skip it was recorded with: the FrameSkip entries show the machine's,
+  // but the player's own choice is what stays saved, so the movie writes nothing.
+  void aMoviesFrameSkipIsNotSaved() {
+    const TempFolder movies("movies");
+    const QString file = QString::fromStdString((movies.path / "skip1.vmovie").string());
+    {
+      Harness recording({}, {}, {});  // the ROM set of the harness below
+      int call = 0;  // power-on starts the frame count again: the calls are counted instead
+      recording.script = [&](std::int64_t) {
+        ++call;
+        if (call == 2) recording.choose("mnuFrameSkip1");
+        if (call == 3) recording.w().recordMovie(file, true);
+        if (call == 10) recording.w().mnuOptionsStopRecording_Click();
+        if (call == 12) recording.pressEscape();
+      };
+      recording.w().Form_Load();
+    }
+    const Store store;
+    Harness h({}, {}, store.settings());
+    QString refused;
+    vorlix::test::ModalWatcher box([&](QMessageBox& shown) {
+      refused = shown.text();
+      shown.reject();
+      return true;
+    });
+    bool marked = false;
+    int call = 0;
+    h.script = [&](std::int64_t) {
+      ++call;
+      if (call == 2) h.w().playMovie(file);
+      if (call == 4) {
+        marked = h.w().timeline().mode() == vorlix::Timeline::Mode::Playing &&
+                 h.machine().frameSkip == 1 && h.action("mnuFrameSkip1")->isChecked() &&
+                 !h.action("mnuFrameSkip3")->isChecked();
+      }
+      if (call == 8) h.pressEscape();
+    };
+    h.w().Form_Load();
+    h.w().Form_Unload();
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
+    QVERIFY(marked);
+    QVERIFY2(!store.exists(), store.bytes().constData());
+  }
+
   // What the command line names wins for that run and is not saved, not even when the player
   // then changes something else; the saved entries it overrode stay as they were.
   void theCommandLineWinsAndIsNotSaved() {

@@ -16,8 +16,8 @@ std::vector<std::uint8_t> rawState(const Machine& machine);
 // gfxRom, the processor's cycle table, the seed, the ROM set's hash and whether it is ready.
 std::vector<std::uint8_t> everything(const Machine& machine);
 
-// Empty when a and b are equal, else where they first differ ("byte 131804 of 333604, in the
-// sections' MEMO at 56: 0x12 against 0x13"), for test messages.
+// Empty when a and b are equal, else where they first differ ("byte 131804 of 333604 and 333604,
+// in section MEMO at 56: 18 against 19"), for test messages.
 std::string difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
 
 }  // namespace vorlix::test
