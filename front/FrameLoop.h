@@ -137,6 +137,7 @@ class FrameLoop {
   State state() const { return loopState; }
   std::string_view caption() const { return {text.data(), textLength}; }  // "" before any rate
   std::int64_t captionsShown() const { return handOvers; }                // hand-overs since start
+  double lastFrameEnd() const { return latestFrameEnd; }  // on the loop's clock; 0 before any
 
  private:
   struct Run {

@@ -118,6 +118,10 @@ class MenuBarStyle : public QProxyStyle {
 
 // How often the pads are read when no pump reads them: about once a frame.
 constexpr int kPadPollMilliseconds = 16;
+// Between frames the pads are read at most this often on the loop's clock: every paced frame,
+// and unpaced, where frames run far faster than a hand moves, without a look (and its system
+// calls) after each of them.
+constexpr double kPadPollSeconds = 0.001;
 
 }  // namespace
 
@@ -164,7 +168,7 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
     if (!padsPolled) pads->poll();
     padsPolled = false;
   });
-  padTimer->start(kPadPollMilliseconds);
+  if (pads->available()) padTimer->start(kPadPollMilliseconds);
 
   frameLoop = std::make_unique<FrameLoop>(
       *emulator, *picScreen,
@@ -173,7 +177,7 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
                                                            static_cast<qsizetype>(caption.size())));
                         },
                         [this] {
-                          pollPads();  // so that a button, like a key, lands between frames
+                          pollPadsBetweenFrames();  // a button, like a key, lands between frames
                           QCoreApplication::processEvents(QEventLoop::AllEvents);
                           betweenFrames();
                         },
@@ -878,7 +882,10 @@ void frmVorlix::picScreen_KeyUp(const HostKey& key, int) {
 
 // --- Pads and the focus --------------------------------------------------------------------------
 
-void frmVorlix::pollPads() {
+void frmVorlix::pollPadsBetweenFrames() {
+  const double now = frameLoop->lastFrameEnd();
+  if (now - lastPadPoll < kPadPollSeconds && now >= lastPadPoll) return;
+  lastPadPoll = now;
   padsPolled = true;
   pads->poll();
 }

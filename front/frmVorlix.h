@@ -178,7 +178,7 @@ class frmVorlix : public QMainWindow {
   void finishPlayback();
   QString askForMovie(const QString& title, bool writing);
   void messageBox(QMessageBox::Icon icon, const QString& text);  // modal: the loop waits
-  void pollPads();
+  void pollPadsBetweenFrames();
   void padInput(const Input& input, bool down);
   // Keys and buttons released in another window, or in a menu, never reach the picture: every
   // one is let go when the window loses the keyboard.
@@ -233,6 +233,7 @@ class frmVorlix : public QMainWindow {
   std::unique_ptr<Gamepads> pads;
   QTimer* padTimer = nullptr;  // polls the pads when no pump does: stopped, or in a modal box
   bool padsPolled = false;     // by a pump since the timer last looked
+  double lastPadPoll = -1.0;   // the loop's clock at the pump's last look
   ControlsDialog* openControls = nullptr;  // while the Controls dialog is open
   bool pausedByFocus = false;  // the pause in force is the focus rule's, not the player's
   std::unique_ptr<QProxyStyle> menuBarStyle;
