@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -21,8 +22,14 @@ std::string cannotWrite(int error) {
 
 FileRead readFileBytes(const std::filesystem::path& file, std::size_t maxBytes) {
   FileRead result;
-  // One byte more than allowed tells a file at the limit from a larger one.
-  result.bytes.resize(maxBytes + 1);
+  // The buffer as large as the file (no larger than allowed) and one byte more: that byte tells a
+  // file at the limit from a larger one, and one that grew while it was read from a whole one.
+  // A file whose size cannot be had is left to the read to report.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  const std::size_t expected =
+      error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes));
+  result.bytes.resize(expected + 1);
   const RomRead read = readRomFile(file, result.bytes);
   if (read.fault) {
     result.bytes.clear();
@@ -30,6 +37,9 @@ FileRead readFileBytes(const std::filesystem::path& file, std::size_t maxBytes) 
   } else if (read.size > maxBytes) {
     result.bytes.clear();
     result.fault = "larger than " + std::to_string(maxBytes) + " bytes";
+  } else if (read.size > expected) {
+    result.bytes.clear();
+    result.fault = "changed while it was read";
   } else {
     result.bytes.resize(read.size);
   }

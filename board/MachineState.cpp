@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Files.h"
 #include "Hash.h"
@@ -499,6 +500,7 @@ std::vector<std::uint8_t> stateFile(std::uint64_t romSetHash,
   const std::size_t start = headSink.size();
   // With zstd's checksum of the sections, so that a damaged byte is found when they unpack.
   ZSTD_CCtx* const context = ZSTD_createCCtx();
+  if (context == nullptr) throw std::bad_alloc();  // never an empty file reported as written
   ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT);
   ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
   const std::size_t packed = ZSTD_compress2(context, file.data() + start, file.size() - start,

@@ -35,7 +35,17 @@ inline constexpr std::array<MovieControl, 8> kMovieControls{{
     {'2', kKey2},
     {'3', kKey3},
 }};
-static_assert(kMovieControls.size() == kCabinetCodes, "a cabinet control without a column");
+// Every keyState entry the board reads has its column: as many columns as entries, each one's.
+constexpr bool eachCabinetCodeHasAColumn() {
+  for (const CabinetKey& key : kCabinetKeys) {
+    bool found = false;
+    for (const MovieControl& control : kMovieControls) found = found || control.code == key.code;
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(kMovieControls.size() == kCabinetCodes && eachCabinetCodeHasAColumn(),
+              "a cabinet control without a column");
 
 // The controls held on the board, bit i for kMovieControls[i]; and setting them so.
 std::uint8_t heldControls(const Board& board);
@@ -57,9 +67,9 @@ struct Movie {
   std::string program;  // the version of the build that recorded it
   std::uint64_t romSetHash = 0;
   bool fromPowerOn = true;
-  std::uint64_t seed = 0;           // power-on: the generator's seed
-  int frameSkip = 3;                // power-on: the frame skip at the start
-  std::vector<std::uint8_t> state;  // otherwise: the state file it starts from
+  std::uint64_t seed = 0;                // power-on: the generator's seed
+  int frameSkip = kFrameSkip.byDefault;  // power-on: the frame skip at the start
+  std::vector<std::uint8_t> state;       // otherwise: the state file it starts from
   std::vector<MovieStep> steps;
   std::int64_t frames = 0;      // frame steps
   std::uint64_t finalHash = 0;  // stateHash after the last step

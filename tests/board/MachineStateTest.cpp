@@ -8,6 +8,7 @@
 #include <random>
 
 #include "BusyRom.h"
+#include "Files.h"
 #include "Hash.h"
 #include "StateBytes.h"
 #include "TempFolder.h"
@@ -325,6 +326,24 @@ TEST(StateFile, SavedAndLoadedThroughTheFileSystem) {
   EXPECT_TRUE(std::filesystem::is_directory(folder.path / "taken"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 2);
   EXPECT_TRUE(saveStateFile(*machine, folder.path / "no" / "such" / "folder.vstate"));
+}
+
+// Whole files up to a limit: one at the limit is read whole, one a byte larger is refused, and a
+// missing one or a folder says so, whatever the limit.
+TEST(StateFile, FilesAreReadWholeUpToTheirLimit) {
+  TempFolder folder("limit");
+  const auto file = folder.path / "bytes";
+  std::ofstream(file, std::ios::binary) << std::string(100, 'x');
+  for (const std::size_t limit : {std::size_t{100}, std::size_t{1} << 25}) {
+    const FileRead whole = readFileBytes(file, limit);
+    EXPECT_EQ(whole.fault, std::nullopt);
+    EXPECT_EQ(whole.bytes, std::vector<std::uint8_t>(100, 'x'));
+    EXPECT_EQ(readFileBytes(folder.path / "none", limit).fault, "not found");
+    EXPECT_EQ(readFileBytes(folder.path, limit).fault, "not a regular file");
+  }
+  const FileRead larger = readFileBytes(file, 99);
+  EXPECT_EQ(larger.fault, "larger than 99 bytes");
+  EXPECT_TRUE(larger.bytes.empty());
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
       }
       std::printf("power-on with seed %s\n", std::to_string(seed).c_str());
     }
-    for (int key : options.keys) machine->board.keyState[static_cast<std::size_t>(key)] = 1;
+    for (int key : options.keys) machine->setKey(key, true);
   }
 
   std::optional<vorlix::RewindRing> ring;
