@@ -11,7 +11,7 @@ namespace vorlix {
 
 // A choice that is on or off.
 struct Switch {
-  std::string_view key;    // its command-line option without "--", and its name when saved
+  std::string_view key;    // its name when saved, and its command-line option without "--" if any
   std::string_view words;  // how messages name it
   bool byDefault;
 };

@@ -1,6 +1,7 @@
 // The player's bindings: which keys and pad inputs hold each cabinet control. A value type with a
 // plain text form, one string per control ("key:37 key:105 pad:button:south"), so that it can be
-// kept and read back; an entry that cannot be read back is reported and skipped, the rest kept.
+// kept and read back; setText reports and skips an entry that cannot be read back (the window
+// then gives that control its default bindings instead).
 // Keys are named by the physical key (HostKey::physical), so layouts and Shift change nothing and
 // the left and right modifiers are told apart.
 #pragma once

@@ -43,17 +43,15 @@ struct CommandLine {
   int exitStatus() const { return outcome == Outcome::Error ? 2 : 0; }
 };
 
-// --- Reading it (CommandLine.cpp)
-// ----------------------------------------------------------------- arguments[0] is the program as
-// it was started; programFile, where it really is, says where the help looks for the ROM sets that
-// come with it. The window system's own options (-platform NAME, -geometry WxH, ...) are let
-// through for the application object, which takes them out itself.
+// --- Reading it (CommandLine.cpp) --------------------------------------------------------------
+// arguments[0] is the program as it was started; programFile, where it really is, says where the
+// help looks for the ROM sets that come with it. The window system's own options (-platform NAME,
+// -geometry WxH, ...) are let through for the application object, which takes them out itself.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              const std::filesystem::path& programFile = {});
 
-// --- What it prints (CommandLine.cpp)
-// -------------------------------------------------------------- The usage line and the options,
-// which follow every fault.
+// --- What it prints (CommandLine.cpp) ----------------------------------------------------------
+// The usage line and the options, which follow every fault.
 std::string usageText();
 // All of --help: the usage, what Vorlix needs, the options, the keys and the ROM sets.
 std::string helpText(const std::filesystem::path& programFile);

@@ -28,9 +28,8 @@ std::filesystem::path folderFromShown(const std::filesystem::path& shown);
 // other path as it is (the start-up checks then say what is wrong with it).
 std::filesystem::path folderOfDropped(const std::filesystem::path& dropped);
 
-// --- In the settings file (RomFolders.cpp)
-// -------------------------------------------------------- Text where the name is UTF-8 (readable
-// and editable by hand), else its bytes.
+// --- In the settings file (RomFolders.cpp) -----------------------------------------------------
+// Text where the name is UTF-8 (readable and editable by hand), else its bytes.
 QVariant storedFolder(const std::filesystem::path& folder);
 // Text or bytes back to a folder; nothing for a value of another kind or an empty name.
 std::optional<std::filesystem::path> folderFromStored(const QVariant& value);

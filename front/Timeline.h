@@ -5,8 +5,8 @@
 // type is known here.
 //
 // While a movie records, nothing may change the machine's course outside the movie's own frames
-// and Resets (a load, an undo, a step back); while one plays, not even a Reset. Those commands
-// are refused then, and change nothing.
+// and Resets (a load, an undo, a step back): those are refused here, and change nothing. While one
+// plays, not even a Reset: the window refuses that one (its Reset also restarts the loop's run).
 #pragma once
 
 #include <cstddef>

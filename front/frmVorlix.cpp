@@ -212,28 +212,30 @@ frmVorlix::~frmVorlix() {
   for (QMenu* menu : {mnuOptionsSaveState, mnuOptionsLoadState}) menu->setStyle(nullptr);
 }
 
+QAction* frmVorlix::addEntry(QMenu* menu, const char* name, const QString& caption,
+                             void (frmVorlix::*handler)()) {
+  auto* action = menu->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  connect(action, &QAction::triggered, this, handler);
+  return action;
+}
+
 void frmVorlix::buildMenus() {
-  auto entry = [this](QMenu* menu, const char* name, const QString& caption, auto handler) {
-    auto* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
   QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
   mnuFile->setObjectName(QStringLiteral("mnuFile"));
-  mnuFileReset =
-      entry(mnuFile, "mnuFileReset", QStringLiteral("Reset 6502"), &frmVorlix::mnuFileReset_Click);
+  mnuFileReset = addEntry(mnuFile, "mnuFileReset", QStringLiteral("Reset 6502"),
+                          &frmVorlix::mnuFileReset_Click);
   mnuFileExit =
-      entry(mnuFile, "mnuFileExit", QStringLiteral("E&xit"), &frmVorlix::mnuFileExit_Click);
+      addEntry(mnuFile, "mnuFileExit", QStringLiteral("E&xit"), &frmVorlix::mnuFileExit_Click);
 
   QMenu* mnuFrameSkip = menuBar()->addMenu(QStringLiteral("&FrameSkip"));
   mnuFrameSkip->setObjectName(QStringLiteral("mnuFrameSkip"));
   mnuFrameSkip1 =
-      entry(mnuFrameSkip, "mnuFrameSkip1", QStringLiteral("1"), &frmVorlix::mnuFrameSkip1_Click);
+      addEntry(mnuFrameSkip, "mnuFrameSkip1", QStringLiteral("1"), &frmVorlix::mnuFrameSkip1_Click);
   mnuFrameSkip2 =
-      entry(mnuFrameSkip, "mnuFrameSkip2", QStringLiteral("2"), &frmVorlix::mnuFrameSkip2_Click);
+      addEntry(mnuFrameSkip, "mnuFrameSkip2", QStringLiteral("2"), &frmVorlix::mnuFrameSkip2_Click);
   mnuFrameSkip3 =
-      entry(mnuFrameSkip, "mnuFrameSkip3", QStringLiteral("3"), &frmVorlix::mnuFrameSkip3_Click);
+      addEntry(mnuFrameSkip, "mnuFrameSkip3", QStringLiteral("3"), &frmVorlix::mnuFrameSkip3_Click);
   // Check marks, not radio dots: the handlers keep exactly one checked, so no action group.
   for (QAction* skip : {mnuFrameSkip1, mnuFrameSkip2, mnuFrameSkip3}) skip->setCheckable(true);
 
@@ -241,10 +243,10 @@ void frmVorlix::buildMenus() {
   // shortcuts of the entries: a shortcut would take its key away from keyState.
   QMenu* mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
   mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
-  mnuOptionsRealTime = entry(mnuOptions, "mnuOptionsRealTime", QStringLiteral("&Real time\tF10"),
-                             &frmVorlix::mnuOptionsRealTime_Click);
-  mnuOptionsPause = entry(mnuOptions, "mnuOptionsPause", QStringLiteral("&Pause\tP"),
-                          &frmVorlix::mnuOptionsPause_Click);
+  mnuOptionsRealTime = addEntry(mnuOptions, "mnuOptionsRealTime", QStringLiteral("&Real time\tF10"),
+                                &frmVorlix::mnuOptionsRealTime_Click);
+  mnuOptionsPause = addEntry(mnuOptions, "mnuOptionsPause", QStringLiteral("&Pause\tP"),
+                             &frmVorlix::mnuOptionsPause_Click);
   mnuOptions->addSeparator();
   for (int zoom = kZoom.first; zoom <= kZoom.last; ++zoom) {
     QAction* action = mnuOptions->addAction(QStringLiteral("Zoom &%1\u00D7").arg(zoom));
@@ -253,25 +255,25 @@ void frmVorlix::buildMenus() {
     mnuOptionsZoom[static_cast<std::size_t>(zoom - 1)] = action;
   }
   mnuOptionsFullScreen =
-      entry(mnuOptions, "mnuOptionsFullScreen", QStringLiteral("&Full screen\tF11"),
-            &frmVorlix::mnuOptionsFullScreen_Click);
+      addEntry(mnuOptions, "mnuOptionsFullScreen", QStringLiteral("&Full screen\tF11"),
+               &frmVorlix::mnuOptionsFullScreen_Click);
   mnuOptions->addSeparator();
   mnuOptionsScreenshot =
-      entry(mnuOptions, "mnuOptionsScreenshot", QStringLiteral("&Screenshot\tF12"),
-            &frmVorlix::mnuOptionsScreenshot_Click);
+      addEntry(mnuOptions, "mnuOptionsScreenshot", QStringLiteral("&Screenshot\tF12"),
+               &frmVorlix::mnuOptionsScreenshot_Click);
   mnuOptions->addSeparator();
-  mnuOptionsControls = entry(mnuOptions, "mnuOptionsControls", QStringLiteral("&Controls\u2026"),
-                             &frmVorlix::mnuOptionsControls_Click);
-  mnuOptionsPauseOnFocusLoss = entry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
-                                     QStringLiteral("Pause when the window &loses the focus"),
-                                     &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
+  mnuOptionsControls = addEntry(mnuOptions, "mnuOptionsControls", QStringLiteral("&Controls\u2026"),
+                                &frmVorlix::mnuOptionsControls_Click);
+  mnuOptionsPauseOnFocusLoss = addEntry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
+                                        QStringLiteral("Pause when the window &loses the focus"),
+                                        &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
   buildStateMenus(mnuOptions);
 
   // ROM folders, the notes over the picture and the settings, together.
   mnuOptions->addSeparator();
   mnuOptionsOpenFolder =
-      entry(mnuOptions, "mnuOptionsOpenFolder", QStringLiteral("&Open ROM folder\u2026"),
-            &frmVorlix::mnuOptionsOpenFolder_Click);
+      addEntry(mnuOptions, "mnuOptionsOpenFolder", QStringLiteral("&Open ROM folder\u2026"),
+               &frmVorlix::mnuOptionsOpenFolder_Click);
   mnuOptionsRecent = mnuOptions->addMenu(QStringLiteral("Recent fol&ders"));
   mnuOptionsRecent->setObjectName(QStringLiteral("mnuOptionsRecent"));
   mnuOptionsRecent->menuAction()->setObjectName(QStringLiteral("mnuOptionsRecent"));
@@ -286,15 +288,15 @@ void frmVorlix::buildMenus() {
   }
   mnuOptionsRecent->addSeparator();
   mnuOptionsClearRecent =
-      entry(mnuOptionsRecent, "mnuOptionsClearRecent", QStringLiteral("&Clear recent"),
-            &frmVorlix::mnuOptionsClearRecent_Click);
+      addEntry(mnuOptionsRecent, "mnuOptionsClearRecent", QStringLiteral("&Clear recent"),
+               &frmVorlix::mnuOptionsClearRecent_Click);
   mnuOptions->addSeparator();
   mnuOptionsMessages =
-      entry(mnuOptions, "mnuOptionsMessages", QStringLiteral("On-screen &messages"),
-            &frmVorlix::mnuOptionsMessages_Click);
+      addEntry(mnuOptions, "mnuOptionsMessages", QStringLiteral("On-screen &messages"),
+               &frmVorlix::mnuOptionsMessages_Click);
   mnuOptionsResetSettings =
-      entry(mnuOptions, "mnuOptionsResetSettings", QStringLiteral("Reset se&ttings"),
-            &frmVorlix::mnuOptionsResetSettings_Click);
+      addEntry(mnuOptions, "mnuOptionsResetSettings", QStringLiteral("Reset se&ttings"),
+               &frmVorlix::mnuOptionsResetSettings_Click);
   updateRecentMenu();
   for (QAction* choice : {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen,
                           mnuOptionsPauseOnFocusLoss, mnuOptionsRewind, mnuOptionsMessages}) {
@@ -307,7 +309,7 @@ void frmVorlix::buildMenus() {
   QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
   mnuHelpAbout =
-      entry(mnuHelp, "mnuHelpAbout", QStringLiteral("About"), &frmVorlix::mnuHelpAbout_Click);
+      addEntry(mnuHelp, "mnuHelpAbout", QStringLiteral("About"), &frmVorlix::mnuHelpAbout_Click);
 
   // A menu takes the keyboard while it is open: what is held is let go, as on a focus loss.
   for (QMenu* menu : {mnuFile, mnuFrameSkip, mnuOptions, mnuHelp}) {
@@ -423,9 +425,7 @@ void frmVorlix::reportRomFault(const StartupReport& report) {
   // The same text on standard error, for a start from a shell or a script.
   std::fprintf(stderr, "%s\n", report.message().c_str());
   std::fflush(stderr);
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlix"),
-                  QString::fromStdString(report.message()), QMessageBox::Ok, this);
-  execModal(box);
+  messageBox(QMessageBox::Critical, QString::fromStdString(report.message()));
 }
 
 // --- Window, menus and About box -----------------------------------------------------------------
@@ -493,9 +493,7 @@ QString frmVorlix::aboutText() {
 }
 
 void frmVorlix::mnuHelpAbout_Click() {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Vorlix"), aboutText(), QMessageBox::Ok,
-                  this);
-  execModal(box);
+  messageBox(QMessageBox::Information, aboutText());
 }
 
 int frmVorlix::execModal(QDialog& dialog) {
@@ -573,9 +571,7 @@ void frmVorlix::mnuOptionsScreenshot_Click() {
     showMessage(QStringLiteral("Screenshot saved: ") + QFileInfo(saved.path).fileName());
     return;
   }
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlix"), saved.fault, QMessageBox::Ok,
-                  this);
-  execModal(box);
+  messageBox(QMessageBox::Warning, saved.fault);
 }
 
 // Read at every focus loss: off, a focus loss pauses nothing.
@@ -634,9 +630,7 @@ void frmVorlix::commandKey(int keyCode) {
         showMessage(QStringLiteral("Movie stopped at frame %1 of %2")
                         .arg(course->framesPlayed())
                         .arg(course->framesToPlay()));
-        course->stopPlayback();
-        controls.follow();
-        updateStateEntries();
+        endPlayback();
       }
       break;
     default:

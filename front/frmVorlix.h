@@ -171,10 +171,14 @@ class frmVorlix : public QMainWindow {
   // end.
   void betweenFrames();
   void followHeldKeys();
+  // A menu entry named for tests and settings, its handler connected.
+  QAction* addEntry(QMenu* menu, const char* name, const QString& caption,
+                    void (frmVorlix::*handler)());
   void buildStateMenus(QMenu* options);
   void showSlots(QMenu* menu, bool saving);  // the slots' thumbnails and times, as they are now
   void updateStateEntries();                 // what the machine's course allows now
-  void resumeStopped();  // a stopped machine runs again after a load or a movie's start
+  void resumeStopped();   // a stopped machine runs again after a load or a movie's start
+  QString endPlayback();  // the movie stopped, its controls let go; its verdict
   void finishPlayback();
   QString askForMovie(const QString& title, bool writing);
   void messageBox(QMessageBox::Icon icon, const QString& text);  // modal: the loop waits

@@ -42,12 +42,6 @@ QString fromStd(const std::string& text) {
 }  // namespace
 
 void frmVorlix::buildStateMenus(QMenu* options) {
-  auto entry = [this, options](const char* name, const QString& caption, auto handler) {
-    auto* action = options->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
   slotMenuStyle = std::make_unique<SlotMenuStyle>();
   options->addSeparator();
   mnuOptionsSaveState = options->addMenu(QStringLiteral("Sa&ve state"));
@@ -71,22 +65,27 @@ void frmVorlix::buildStateMenus(QMenu* options) {
     connect(menu, &QMenu::aboutToShow, this,
             [this, menu] { showSlots(menu, menu == mnuOptionsSaveState); });
   }
-  mnuOptionsUndoLoad = entry("mnuOptionsUndoLoad", QStringLiteral("&Undo load"),
-                             &frmVorlix::mnuOptionsUndoLoad_Click);
-  mnuOptionsRewind = entry("mnuOptionsRewind", QStringLiteral("Re&wind (hold Backspace)"),
-                           &frmVorlix::mnuOptionsRewind_Click);
-  mnuOptionsFrameAdvance = entry("mnuOptionsFrameAdvance", QStringLiteral("Frame &advance\t\\"),
-                                 &frmVorlix::mnuOptionsFrameAdvance_Click);
+  mnuOptionsUndoLoad = addEntry(options, "mnuOptionsUndoLoad", QStringLiteral("&Undo load"),
+                                &frmVorlix::mnuOptionsUndoLoad_Click);
+  mnuOptionsRewind =
+      addEntry(options, "mnuOptionsRewind", QStringLiteral("Re&wind (hold Backspace)"),
+               &frmVorlix::mnuOptionsRewind_Click);
+  mnuOptionsFrameAdvance =
+      addEntry(options, "mnuOptionsFrameAdvance", QStringLiteral("Frame &advance\t\\"),
+               &frmVorlix::mnuOptionsFrameAdvance_Click);
   options->addSeparator();
-  mnuOptionsRecordMovie = entry("mnuOptionsRecordMovie", QStringLiteral("Record mov&ie\u2026"),
-                                &frmVorlix::mnuOptionsRecordMovie_Click);
-  mnuOptionsRecordMovieFromPowerOn =
-      entry("mnuOptionsRecordMovieFromPowerOn", QStringLiteral("Record movie from power-o&n\u2026"),
-            &frmVorlix::mnuOptionsRecordMovieFromPowerOn_Click);
-  mnuOptionsStopRecording = entry("mnuOptionsStopRecording", QStringLiteral("Stop recordin&g"),
-                                  &frmVorlix::mnuOptionsStopRecording_Click);
-  mnuOptionsPlayMovie = entry("mnuOptionsPlayMovie", QStringLiteral("Pla&y movie\u2026"),
-                              &frmVorlix::mnuOptionsPlayMovie_Click);
+  mnuOptionsRecordMovie =
+      addEntry(options, "mnuOptionsRecordMovie", QStringLiteral("Record mov&ie\u2026"),
+               &frmVorlix::mnuOptionsRecordMovie_Click);
+  mnuOptionsRecordMovieFromPowerOn = addEntry(options, "mnuOptionsRecordMovieFromPowerOn",
+                                              QStringLiteral("Record movie from power-o&n\u2026"),
+                                              &frmVorlix::mnuOptionsRecordMovieFromPowerOn_Click);
+  mnuOptionsStopRecording =
+      addEntry(options, "mnuOptionsStopRecording", QStringLiteral("Stop recordin&g"),
+               &frmVorlix::mnuOptionsStopRecording_Click);
+  mnuOptionsPlayMovie =
+      addEntry(options, "mnuOptionsPlayMovie", QStringLiteral("Pla&y movie\u2026"),
+               &frmVorlix::mnuOptionsPlayMovie_Click);
   mnuOptionsStopRecording->setEnabled(false);
 }
 
@@ -318,13 +317,18 @@ void frmVorlix::playMovie(const QString& file) {
   resumeStopped();
 }
 
+QString frmVorlix::endPlayback() {
+  const QString verdict = fromStd(course->stopPlayback());
+  controls.follow();  // the controls are the player's again
+  updateStateEntries();
+  return verdict;
+}
+
 // The verdict is a note over the picture; with the notes off, a message box, so that it is
 // never lost.
 void frmVorlix::finishPlayback() {
   const bool verified = !course->playbackDiverged();
-  const QString verdict = fromStd(course->stopPlayback());
-  controls.follow();  // the controls are the player's again
-  updateStateEntries();
+  const QString verdict = endPlayback();
   const QString said = QStringLiteral("%1: %2").arg(movieName(movieFile), verdict);
   if (choices.messages) {
     showMessage(said);
