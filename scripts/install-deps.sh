@@ -9,9 +9,10 @@ group=${1:-all}
 
 # To build and play: cmake, ninja and g++ for the release build, Qt for the window (and the GL
 # headers its CMake files ask for), X's client library for the window's key repeat, the 65C02
-# assembler for our ROM sets, gamepads (SDL2) and state-file compression (zstd).
+# assembler for our ROM sets, gamepads (SDL2) and state-file compression (zstd, found through
+# pkg-config).
 play=(
-  cmake ninja-build g++
+  cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev libx11-dev
   cc65
   libsdl2-dev libzstd-dev

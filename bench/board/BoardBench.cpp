@@ -134,35 +134,55 @@ test::RomSet noiseRom() {
   return rom;
 }
 
-// The rewind ring's cost per frame (the frame itself included, at frame skip 1) on the busy image
-// (0), on one that redraws the whole screen every frame (1) and on noise (2), and how long a ring
-// of the default 64 MiB holds once full, without its cap of five minutes: seconds_held at 60 frames
-// a second, and the bytes a state's delta takes.
-void RewindPush(benchmark::State& state) {
+// The rewind ring on the busy image (0), on one that redraws the whole screen every frame (1) and
+// on noise (2). This loads the image's machine, ready to run frames; false (and the benchmark
+// skipped) when it does not start.
+bool startRewindMachine(benchmark::State& state, std::unique_ptr<Machine>& machine) {
   const test::RomSet rom = state.range(0) == 0   ? test::busyRom()
                            : state.range(0) == 1 ? wholeScreenRom()
                                                  : noiseRom();
-  auto machine = std::make_unique<Machine>();
+  machine = std::make_unique<Machine>();
   if (!machine->initMachine(rom.images()).ok()) {
     state.SkipWithError("image did not start");
-    return;
+    return false;
   }
   machine->reset6502();
   machine->frameSkip = 1;
+  return true;
+}
+
+// Its cost per frame, the frame itself included, at frame skip 1.
+void RewindPush(benchmark::State& state) {
+  std::unique_ptr<Machine> machine;
+  if (!startRewindMachine(state, machine)) return;
   CountingSurface surface;
   RewindRing ring(RewindRing::kDefaultBytes, std::size_t{1} << 30);
   for (auto _ : state) {
     machine->runFrame(surface);
     ring.push(*machine);
   }
-  // Full: until the oldest states are dropped and the count stops growing.
-  std::size_t held = 0;
-  for (int frame = 0; frame < 400000 && ring.states() >= held; ++frame) {
-    held = ring.states();
-    machine->runFrame(surface);
-    ring.push(*machine);
-  }
   state.SetItemsProcessed(state.iterations());
+  benchmark::DoNotOptimize(surface.sum);
+}
+BENCHMARK(RewindPush)->Arg(0)->Arg(1)->Arg(2)->ArgName("image")->Unit(benchmark::kMicrosecond);
+
+// Once: how long a ring of the default 64 MiB holds, without its cap of five minutes. It is
+// filled until the oldest states are dropped and the count stops growing: seconds_held at 60
+// frames a second, and the bytes a state's delta takes.
+void RewindFull(benchmark::State& state) {
+  std::unique_ptr<Machine> machine;
+  if (!startRewindMachine(state, machine)) return;
+  CountingSurface surface;
+  RewindRing ring(RewindRing::kDefaultBytes, std::size_t{1} << 30);
+  std::size_t held = 0;
+  for (auto _ : state) {
+    held = 0;
+    for (int frame = 0; frame < 400000 && ring.states() >= held; ++frame) {
+      held = ring.states();
+      machine->runFrame(surface);
+      ring.push(*machine);
+    }
+  }
   state.counters["seconds_held"] = static_cast<double>(held) / 60.0;
   state.counters["bytes_per_state"] =
       static_cast<double>(ring.deltaBytes()) /
@@ -170,7 +190,13 @@ void RewindPush(benchmark::State& state) {
   state.counters["ring_MiB"] = static_cast<double>(ring.memoryBytes()) / (1 << 20);
   benchmark::DoNotOptimize(surface.sum);
 }
-BENCHMARK(RewindPush)->Arg(0)->Arg(1)->Arg(2)->ArgName("image")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RewindFull)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("image")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace vorlix::bench
