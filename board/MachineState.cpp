@@ -264,10 +264,29 @@ std::optional<std::string> findSections(std::span<const std::uint8_t> bytes, Fou
   return std::nullopt;
 }
 
+// Whether some byte of the planes is not what the renderer writes (colour indices 0 to 3, and
+// only on the screen): a pass over whole columns that the compiler turns into wide operations,
+// since each step back of the rewind ring checks its state.
+bool strayInPlanes(std::span<const std::uint8_t> planes) {
+  constexpr std::size_t kSide = std::tuple_size_v<FramePlane>;
+  constexpr auto kWidth = static_cast<std::size_t>(kScreenWidth);
+  constexpr auto kHeight = static_cast<std::size_t>(kScreenHeight);
+  std::uint8_t stray = 0;
+  for (std::size_t column = 0; column * kSide < planes.size(); ++column) {
+    const std::uint8_t* cell = planes.data() + column * kSide;
+    const std::size_t screenRows = column % kSide < kWidth ? kHeight : 0;
+    for (std::size_t y = 0; y < screenRows; ++y) stray |= cell[y] & 0xFC;
+    for (std::size_t y = screenRows; y < kSide; ++y) stray |= cell[y];
+  }
+  return stray != 0;
+}
+
 std::optional<std::string> checkPlanes(std::span<const std::uint8_t> planes, bool screenCurrent) {
   constexpr std::size_t kSide = std::tuple_size_v<FramePlane>;
   constexpr std::size_t kPlane = kSide * kSide;
-  for (std::size_t p = 0; p < std::tuple_size_v<decltype(Board::frameBuffer)>; ++p) {
+  // The walk below names the first stray byte; it runs only when there is one.
+  const bool stray = strayInPlanes(planes);
+  for (std::size_t p = 0; stray && p < std::tuple_size_v<decltype(Board::frameBuffer)>; ++p) {
     for (std::size_t x = 0; x < kSide; ++x) {
       for (std::size_t y = 0; y < kSide; ++y) {
         const std::uint8_t index = planes[p * kPlane + x * kSide + y];

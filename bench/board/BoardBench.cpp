@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "BusyRom.h"
+#include "MachineState.h"
 #include "Rewind.h"
 #include "vorlix.h"
 
@@ -105,6 +108,30 @@ void MachineFrames(benchmark::State& state) {
   benchmark::DoNotOptimize(surface.sum);
 }
 BENCHMARK(MachineFrames)->Arg(1)->Arg(3)->ArgName("frameSkip")->Unit(benchmark::kMicrosecond);
+
+// A machine's sections read back into it, as a load and each step back of the rewind ring do:
+// every check of the sections, then the copy.
+void StateRead(benchmark::State& state) {
+  const test::RomSet rom = test::busyRom();
+  auto machine = std::make_unique<Machine>();
+  if (!machine->initMachine(rom.images()).ok()) {
+    state.SkipWithError("busy image did not start");
+    return;
+  }
+  machine->reset6502();
+  CountingSurface surface;
+  for (int i = 0; i < 60; ++i) machine->runFrame(surface);
+  std::vector<std::uint8_t> sections(kRawStateSize);
+  writeRawState(*machine, std::span(sections).first<kRawStateSize>());
+  for (auto _ : state) {
+    if (readRawState(*machine, sections)) {
+      state.SkipWithError("the sections were refused");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(StateRead)->Unit(benchmark::kMicrosecond);
 
 // A program that redraws the whole screen every frame, as a scrolling game does: it adds one to
 // every playfield code and sprite byte, over and over (some three times a frame).
