@@ -86,15 +86,23 @@ void RenderFullNothingPlotted(benchmark::State& state) {
 }
 BENCHMARK(RenderFullNothingPlotted)->Unit(benchmark::kMicrosecond);
 
-// Frames per second on the busy image (items per second = frames per second).
-void MachineFrames(benchmark::State& state) {
-  const test::RomSet rom = test::busyRom();
-  auto machine = std::make_unique<Machine>();
+// The image's machine, reset and ready to run frames; false (and the benchmark skipped) when
+// the image does not start.
+bool startMachine(benchmark::State& state, const test::RomSet& rom,
+                  std::unique_ptr<Machine>& machine) {
+  machine = std::make_unique<Machine>();
   if (!machine->initMachine(rom.images()).ok()) {
-    state.SkipWithError("busy image did not start");
-    return;
+    state.SkipWithError("image did not start");
+    return false;
   }
   machine->reset6502();
+  return true;
+}
+
+// Frames per second on the busy image (items per second = frames per second).
+void MachineFrames(benchmark::State& state) {
+  std::unique_ptr<Machine> machine;
+  if (!startMachine(state, test::busyRom(), machine)) return;
   machine->frameSkip = static_cast<std::int32_t>(state.range(0));
   CountingSurface surface;
   for (int i = 0; i < 60; ++i) machine->runFrame(surface);  // past the start-up code
@@ -112,13 +120,8 @@ BENCHMARK(MachineFrames)->Arg(1)->Arg(3)->ArgName("frameSkip")->Unit(benchmark::
 // A machine's sections read back into it, as a load and each step back of the rewind ring do:
 // every check of the sections, then the copy.
 void StateRead(benchmark::State& state) {
-  const test::RomSet rom = test::busyRom();
-  auto machine = std::make_unique<Machine>();
-  if (!machine->initMachine(rom.images()).ok()) {
-    state.SkipWithError("busy image did not start");
-    return;
-  }
-  machine->reset6502();
+  std::unique_ptr<Machine> machine;
+  if (!startMachine(state, test::busyRom(), machine)) return;
   CountingSurface surface;
   for (int i = 0; i < 60; ++i) machine->runFrame(surface);
   std::vector<std::uint8_t> sections(kRawStateSize);
@@ -162,18 +165,12 @@ test::RomSet noiseRom() {
 }
 
 // The rewind ring on the busy image (0), on one that redraws the whole screen every frame (1) and
-// on noise (2). This loads the image's machine, ready to run frames; false (and the benchmark
-// skipped) when it does not start.
+// on noise (2), at frame skip 1.
 bool startRewindMachine(benchmark::State& state, std::unique_ptr<Machine>& machine) {
   const test::RomSet rom = state.range(0) == 0   ? test::busyRom()
                            : state.range(0) == 1 ? wholeScreenRom()
                                                  : noiseRom();
-  machine = std::make_unique<Machine>();
-  if (!machine->initMachine(rom.images()).ok()) {
-    state.SkipWithError("image did not start");
-    return false;
-  }
-  machine->reset6502();
+  if (!startMachine(state, rom, machine)) return false;
   machine->frameSkip = 1;
   return true;
 }
