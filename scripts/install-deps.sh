@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# install-deps.sh [play|all]: installs what Vorlix needs on Debian 12, from one list in two groups.
+# install-deps.sh [play|all|web]: installs what Vorlix needs on Debian 12, from one list in groups.
 #   play: what building and running the window need (scripts/run.sh);
 #   all, the default: that and what the tests, the sanitizer and fuzz builds, the benchmarks and
-#   the checks need (scripts/test.sh, scripts/fuzz.sh).
+#   the checks need (scripts/test.sh, scripts/fuzz.sh);
+#   web: what the browser build and its tests need (scripts/web.sh), beside the other two.
 # Says what it installs before it does. Safe to run again: packages already present are left alone.
 set -euo pipefail
 group=${1:-all}
@@ -31,11 +32,22 @@ check=(
   git
 )
 
+# For the page: the WebAssembly compiler, cmake and the 65C02 assembler for the ROM sets, the tools
+# that fetch and unpack zstd's source package, the browser, and Node and npm for the browser tests
+# (Debian's, unless a Node with its own npm is installed already: the two packages conflict).
+web=(
+  emscripten cmake ninja-build cc65
+  dpkg-dev xz-utils
+  chromium
+)
+command -v npm >/dev/null 2>&1 || web+=(nodejs npm)
+
 case "$group" in
   play) packages=("${play[@]}") what="build and run Vorlix" ;;
   all) packages=("${play[@]}" "${check[@]}") what="build, run and test Vorlix" ;;
+  web) packages=("${web[@]}") what="build and test Vorlix in a browser" ;;
   *)
-    echo "usage: install-deps.sh [play|all]" >&2
+    echo "usage: install-deps.sh [play|all|web]" >&2
     exit 2
     ;;
 esac
