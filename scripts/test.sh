@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the C++ layout (scripts/format.sh --check), then builds and runs
 # every test: the whole suite in the release and in the sanitizer (AddressSanitizer + UBSan)
-# configuration, then a bounded fuzz run of every fuzz target (FUZZ_SECONDS each, default 60).
+# configuration, the page in headless Chromium against the release build (scripts/web.sh builds it),
+# then a bounded fuzz run of every fuzz target (FUZZ_SECONDS each, default 60).
 # Build output goes to build/<preset>/build.log and is shown only when the build fails.
 # A stage that fails stops the run; the script then names it and the stages that did not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages=(dependencies layout release sanitize fuzz)
+stages=(dependencies layout release web sanitize fuzz)
 stage=""
 say_what_did_not_run() {
   local status=$? rest=() seen=0 s
@@ -22,6 +23,7 @@ trap say_what_did_not_run EXIT
 
 stage=dependencies
 ./scripts/install-deps.sh all
+./scripts/install-deps.sh web
 stage=layout
 ./scripts/format.sh --check
 
@@ -41,6 +43,20 @@ for preset in release sanitize; do
   echo "built in $((SECONDS - began)) s"
   # One line per test: its result (the "Start" line that parallel runs print first is dropped).
   ctest --preset "$preset" | grep -v '^ *Start  *[0-9]*: '
+  [ "$preset" = release ] || continue
+  # The page, held against the release build's runner and ROM sets.
+  stage=web
+  echo "=== web"
+  began=$SECONDS
+  ./scripts/web.sh --build-only >/dev/null
+  (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  echo "built in $((SECONDS - began)) s"
+  # One line per test and the runner's totals; the whole report is in build/web-test.log.
+  if ! (cd web && npm test --silent) >build/web-test.log 2>&1; then
+    cat build/web-test.log >&2
+    exit 1
+  fi
+  grep -E '^ *(not )?ok [0-9]+ - |^# (tests|pass|fail)' build/web-test.log
 done
 stage=fuzz
 echo "=== fuzz"

@@ -10,7 +10,9 @@ const kFrameRate = 60;
 const kFastForward = 4;  // Tab held: real time at four times its rate
 const kCatchUpFrames = 3;  // after a stall, at most this many frames back to back
 const kSlots = 9;
-const kCaptionInterval = 1000 / 30;
+// The caption a few times a second: each change lays the page out again, which cost the browser
+// more than the board's frames at the desktop's 30 a second.
+const kCaptionInterval = 250;
 const kResumeInterval = 5000;  // ms between two keeps of the game for a reload
 const kRomFiles = ['zarnoket.101', 'zarnoket.102', 'zarnoket.103', 'zarnoket.104',
   'zarnoket.106', 'zarnoket.107'];

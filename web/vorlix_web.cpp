@@ -79,9 +79,13 @@ struct WebSession {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE WebSession* vorlix_create() { return new WebSession; }
+EMSCRIPTEN_KEEPALIVE WebSession* vorlix_create() {
+  return new WebSession;
+}
 
-EMSCRIPTEN_KEEPALIVE const char* vorlix_version() { return vorlix::kVersion; }
+EMSCRIPTEN_KEEPALIVE const char* vorlix_version() {
+  return vorlix::kVersion;
+}
 
 // Starts the ROM set in folder; the frame skip and the held keys stay, as on the desktop. Empty
 // when it started, else the start-up report's message (the faulty files, one a line); then the
@@ -141,7 +145,9 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t vorlix_picture_version(WebSession* s) {
 EMSCRIPTEN_KEEPALIVE void vorlix_set_key(WebSession* s, int code, int down) {
   s->machine->setKey(code, down != 0);
 }
-EMSCRIPTEN_KEEPALIVE void vorlix_release_keys(WebSession* s) { s->machine->releaseKeys(); }
+EMSCRIPTEN_KEEPALIVE void vorlix_release_keys(WebSession* s) {
+  s->machine->releaseKeys();
+}
 
 // The Reset command; a movie being played holds its own Resets.
 EMSCRIPTEN_KEEPALIVE void vorlix_reset(WebSession* s) {
@@ -156,7 +162,9 @@ EMSCRIPTEN_KEEPALIVE void vorlix_reset(WebSession* s) {
 EMSCRIPTEN_KEEPALIVE void vorlix_set_frame_skip(WebSession* s, int skip) {
   if (vorlix::kFrameSkip.holds(skip) && !s->player) s->machine->frameSkip = skip;
 }
-EMSCRIPTEN_KEEPALIVE int vorlix_frame_skip(WebSession* s) { return s->machine->frameSkip; }
+EMSCRIPTEN_KEEPALIVE int vorlix_frame_skip(WebSession* s) {
+  return s->machine->frameSkip;
+}
 EMSCRIPTEN_KEEPALIVE double vorlix_frame_count(WebSession* s) {
   return static_cast<double>(s->machine->frameCount);
 }
@@ -204,8 +212,8 @@ EMSCRIPTEN_KEEPALIVE const char* vorlix_rom_set_hash(WebSession* s) {
 EMSCRIPTEN_KEEPALIVE void vorlix_record(WebSession* s, std::uint32_t seedHigh,
                                         std::uint32_t seedLow) {
   s->endMovies();
-  s->recorder = vorlix::MovieRecorder::fromPowerOn(*s->machine, s->surface,
-                                                   seedOf(seedHigh, seedLow));
+  s->recorder =
+      vorlix::MovieRecorder::fromPowerOn(*s->machine, s->surface, seedOf(seedHigh, seedLow));
   s->restartRing();
 }
 // Ends the recording and writes it as a movie file at path; empty when written, else why not.
@@ -215,7 +223,9 @@ EMSCRIPTEN_KEEPALIVE const char* vorlix_stop_recording(WebSession* s, const char
   s->recorder.reset();
   return s->say(vorlix::writeMovieFile(movie, path).value_or(""));
 }
-EMSCRIPTEN_KEEPALIVE int vorlix_recording(WebSession* s) { return s->recorder ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int vorlix_recording(WebSession* s) {
+  return s->recorder ? 1 : 0;
+}
 // Plays the movie file at path from its start; empty when it started, else the reason.
 EMSCRIPTEN_KEEPALIVE const char* vorlix_play(WebSession* s, const char* path) {
   vorlix::MovieRead read = vorlix::readMovieFile(path);
@@ -236,6 +246,8 @@ EMSCRIPTEN_KEEPALIVE const char* vorlix_verdict(WebSession* s) {
   return s->say(s->player ? s->player->verdict() : "");
 }
 // The movie's playback ends; the machine runs on from where it got to.
-EMSCRIPTEN_KEEPALIVE void vorlix_stop_playing(WebSession* s) { s->player.reset(); }
+EMSCRIPTEN_KEEPALIVE void vorlix_stop_playing(WebSession* s) {
+  s->player.reset();
+}
 
 }  // extern "C"

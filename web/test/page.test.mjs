@@ -60,6 +60,9 @@ async function pixelsDifferingFrom(page, png) {
     const pointer = v.m._vorlix_pixels(v.session);
     const shown = v.m.HEAPU8.subarray(pointer, pointer + 240 * 256 * 4);
     if (bitmap.width !== 240 || bitmap.height !== 256) return -1;
+    let lit = 0;
+    for (let i = 0; i < shown.length; i += 4) lit += shown[i] | shown[i + 1] | shown[i + 2] ? 1 : 0;
+    if (lit < 1000) return -2;  // a black picture proves nothing
     let differing = 0;
     for (let i = 0; i < shown.length; i += 4) {
       if (shown[i] !== golden[i] || shown[i + 1] !== golden[i + 1] || shown[i + 2] !== golden[i + 2]) {
