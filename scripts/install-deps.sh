@@ -32,11 +32,13 @@ check=(
   git
 )
 
-# For the page: the WebAssembly compiler, cmake and the 65C02 assembler for the ROM sets, the tools
-# that fetch and unpack zstd's source package, the browser, and Node and npm for the browser tests
-# (Debian's, unless a Node with its own npm is installed already: the two packages conflict).
+# For the page: the WebAssembly compiler; the native build that assembles the ROM sets (cmake,
+# ninja, g++, the 65C02 assembler, and zstd through pkg-config, which the board's build asks for);
+# the tools that fetch and unpack zstd's source package; the browser; and Node and npm for the
+# browser tests (Debian's, unless a Node with its own npm is installed already: the two conflict).
 web=(
-  emscripten cmake ninja-build cc65
+  emscripten
+  cmake ninja-build g++ pkg-config libzstd-dev cc65
   dpkg-dev xz-utils
   chromium
 )
