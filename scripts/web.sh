@@ -46,7 +46,7 @@ if [ ! -f build/release/roms/demo/zarnoket.101 ]; then
   echo "web.sh: assembling the ROM sets"
   cmake -S . -B build/web-roms -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLIX_GUI=OFF \
     -DBUILD_TESTING=OFF -DVORLIX_BENCH=OFF >/dev/null
-  cmake --build build/web-roms --target roms_demo roms_selftest >/dev/null
+  cmake --build build/web-roms -j 6 --target roms_demo roms_selftest >/dev/null
   roms=build/web-roms/roms
 else
   roms=build/release/roms

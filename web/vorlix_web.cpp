@@ -97,6 +97,7 @@ EMSCRIPTEN_KEEPALIVE const char* vorlix_start(WebSession* s, const char* folder)
   if (s->machine->ready()) {
     s->machine->takeOver(*fresh);
   } else {
+    fresh->frameSkip = s->machine->frameSkip;  // the player's, set before the first start
     s->machine = std::move(fresh);
   }
   s->machine->reset6502();  // as after start-up

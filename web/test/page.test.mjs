@@ -99,6 +99,62 @@ describe('the page', () => {
     });
   }
 
+  test('saves a screenshot as the runner\'s picture', async () => {
+    const { page, context } = await pausedPage('&seed=77');
+    await runFrames(page, 120);
+    const shot = await download(page, () => page.keyboard.press('F12'));
+    assert.match(path.basename(shot), /^vorlix-\d{8}-\d{6}\.png$/);
+    const png = file('shot-native.png');
+    assert.equal(runner(['--seed', '77', '--frames', '120', '--png', png, demoRoms]).status, 0);
+    // The downloaded file, decoded by the browser, against the runner's.
+    await page.evaluate(() => window.vorlix.m._vorlix_power_on(window.vorlix.session, 0, 1));
+    await page.evaluate(async (bytes) => {
+      const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+      const canvas = new OffscreenCanvas(240, 256);
+      canvas.getContext('2d').drawImage(bitmap, 0, 0);
+      const pixels = canvas.getContext('2d').getImageData(0, 0, 240, 256).data;
+      const v = window.vorlix;
+      v.m.HEAPU8.set(pixels, v.m._vorlix_pixels(v.session));  // what the page shows becomes the shot
+    }, [...readFileSync(shot)]);
+    assert.equal(await pixelsDifferingFrom(page, png), 0);
+    await context.close();
+  });
+
+  test('steps with the window\'s keys: frame advance, rewind, Escape and Reset', async () => {
+    const { page, context } = await pausedPage('&seed=3');
+    await runFrames(page, 100);
+    const first = await frameCount(page);
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('Backslash');
+    assert.equal(await frameCount(page), first + 3);
+    // Rewind: one frame back per press while paused.
+    await page.check('#rewind');
+    await runFrames(page, 10);
+    const hash = await stateHash(page);
+    await runFrames(page, 1);
+    await page.keyboard.press('Backspace');
+    assert.equal(await stateHash(page), hash);
+    assert.equal(await frameCount(page), first + 13);
+    // Running, Backspace held goes back in time, and Escape stops until Reset.
+    await page.click('#pause');
+    await page.waitForFunction((f) => window.vorlix.m._vorlix_frame_count(window.vorlix.session) > f + 60,
+      first + 13);
+    const before = await frameCount(page);
+    await page.keyboard.down('Backspace');
+    await page.waitForFunction((f) => window.vorlix.m._vorlix_frame_count(window.vorlix.session) < f - 20,
+      before);
+    await page.keyboard.up('Backspace');
+    await page.keyboard.down('Escape');
+    await page.waitForTimeout(50);
+    await page.keyboard.up('Escape');
+    const stopped = await frameCount(page);
+    await page.waitForTimeout(300);
+    assert.equal(await frameCount(page), stopped, 'no frame after Escape');
+    await page.click('#reset');
+    await page.waitForFunction((f) => window.vorlix.m._vorlix_frame_count(window.vorlix.session) > f + 10,
+      stopped);
+    await context.close();
+  });
+
   test('verifies the shipped demo movie, ending in the native run\'s state', async () => {
     const { page, context } = await pausedPage();
     const movie = readFileSync(path.join(root, 'roms/demo/game.vmovie'));
@@ -195,8 +251,11 @@ describe('the page', () => {
     const hash = await stateHash(page);
     await page.keyboard.press('F5');
     await page.waitForFunction(() => document.getElementById('note').textContent === 'State saved in slot 1');
+    await page.selectOption('#frameSkip', '1');  // a setting, kept in the browser too
     await page.reload();
     await page.waitForSelector('body[data-ready="true"]');
+    assert.equal(await page.evaluate(() => window.vorlix.m._vorlix_frame_skip(window.vorlix.session)), 1);
+    assert.equal(await page.inputValue('#frameSkip'), '1');
     assert.notEqual(await stateHash(page), hash);
     await page.keyboard.press('F8');
     await page.waitForFunction(() => document.getElementById('note').textContent === 'State loaded from slot 1');
@@ -316,6 +375,16 @@ describe('the page', () => {
       return ((v.m._vorlix_frame_count(v.session) - first) * 1000) / (performance.now() - began);
     });
     assert.ok(rate > 54 && rate < 66, `${rate} frames a second`);
+    await page.keyboard.down('Tab');  // fast forward: four times the rate
+    const fast = await page.evaluate(async () => {
+      const v = window.vorlix;
+      const first = v.m._vorlix_frame_count(v.session);
+      const began = performance.now();
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return ((v.m._vorlix_frame_count(v.session) - first) * 1000) / (performance.now() - began);
+    });
+    await page.keyboard.up('Tab');
+    assert.ok(fast > 216 && fast < 264, `${fast} frames a second fast forward`);
     const hiddenFrames = await page.evaluate(async () => {
       const v = window.vorlix;
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
