@@ -33,7 +33,8 @@ if [ ! -f "$zstd/lib/zstd.h" ]; then
   echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
     "http://deb.debian.org/debian bookworm main" >"$deps/apt/sources.list"
   apt_own=(-q -o "Dir::Etc::SourceList=$PWD/$deps/apt/sources.list"
-    -o Dir::Etc::SourceParts=/dev/null -o "Dir::State::Lists=$PWD/$deps/apt/lists")
+    -o Dir::Etc::SourceParts=/dev/null -o "Dir::State::Lists=$PWD/$deps/apt/lists"
+    -o "Dir::Cache=$PWD/$deps/apt/cache")
   apt-get "${apt_own[@]}" update >/dev/null
   (cd "$deps" && apt-get "${apt_own[@]}" source "libzstd=1.5.4+dfsg2-5" >/dev/null 2>&1) || {
     echo "web.sh: apt-get source libzstd failed" >&2
