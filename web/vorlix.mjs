@@ -456,6 +456,7 @@ class Page {
   }
 
   screenshot() {
+    this.draw();  // the picture as the machine has it now, not as the last animation frame showed it
     const canvas = document.createElement('canvas');
     canvas.width = kWidth;
     canvas.height = kHeight;

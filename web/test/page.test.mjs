@@ -200,6 +200,35 @@ describe('the page', () => {
     await context.close();
   });
 
+  test('plays from a pad: Start starts a game, the left stick moves the ship', async () => {
+    const context = await session.browser.newContext();
+    await context.addInitScript(() => {
+      // One pad of the standard layout, whose buttons and axes the test sets.
+      const pad = { mapping: 'standard', axes: [0, 0, 0, 0],
+        buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+      window.testPad = pad;
+      navigator.getGamepads = () => [pad];
+    });
+    const page = await context.newPage();
+    await page.goto(`${session.base}?fresh`);
+    await page.waitForSelector('body[data-ready="true"]');
+    const playerX = labelAddress('player_x');
+    await page.evaluate(() => { window.testPad.buttons[9].pressed = true; });  // Start: start 1
+    await page.waitForTimeout(150);
+    await page.evaluate(() => { window.testPad.buttons[9].pressed = false; });
+    await page.waitForFunction((a) => window.vorlix.m._vorlix_peek(window.vorlix.session, a) === 112,
+      playerX);
+    await page.evaluate(() => { window.testPad.axes[0] = 0.9; });  // the left stick to the right
+    await page.waitForFunction((a) => window.vorlix.m._vorlix_peek(window.vorlix.session, a) > 130,
+      playerX, { timeout: 10000 });
+    await page.evaluate(() => { window.testPad.axes[0] = 0.2; });  // inside the dead zone
+    await page.waitForTimeout(100);
+    const x = await peek(page, playerX);
+    await page.waitForTimeout(300);
+    assert.equal(await peek(page, playerX), x);
+    await context.close();
+  });
+
   test('saves a state that the native runner loads and runs on to the same state', async () => {
     const { page, context } = await pausedPage('&seed=5');
     await page.evaluate(() => window.vorlix.m._vorlix_set_key(window.vorlix.session, 49, 1));
