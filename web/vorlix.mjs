@@ -226,7 +226,11 @@ class Page {
     const files = {};
     for (const file of fileList) {
       if (file.size > 1 << 20) continue;  // no ROM image is that large: not one of the six
-      files[file.name] = new Uint8Array(await file.arrayBuffer());
+      try {
+        files[file.name] = new Uint8Array(await file.arrayBuffer());
+      } catch {
+        // A folder dropped, or a file gone meanwhile: the report names what is missing.
+      }
     }
     const fault = this.startFiles('own', files);
     if (fault) {
@@ -242,7 +246,15 @@ class Page {
 
   // --- Running ---
 
+  // The Record entry says what it does now: a load, a movie played or another ROM set ends a
+  // recording.
+  showRecording() {
+    document.getElementById('record').textContent =
+      this.m._vorlix_recording(this.session) ? 'Stop recording' : 'Record movie';
+  }
+
   startRun() {
+    this.showRecording();
     this.stopped = false;
     this.nextDue = null;
     this.frames = 0;
@@ -548,11 +560,10 @@ class Page {
   }
 
   record() {
-    const button = document.getElementById('record');
     if (this.m._vorlix_recording(this.session)) {
       const name = `vorlix-${stamp()}.vmovie`;
       const fault = this.call('vorlix_stop_recording', '/files/record.vmovie');
-      button.textContent = 'Record movie';
+      this.showRecording();
       if (fault) {
         this.box(`The movie could not be saved as ${name}: ${fault}.`);
         return;
@@ -565,7 +576,6 @@ class Page {
     const [high, low] = randomSeed();
     this.m._vorlix_record(this.session, high, low);
     this.startRun();
-    button.textContent = 'Stop recording';
     this.note('Recording from power-on');
   }
 
@@ -576,7 +586,6 @@ class Page {
       this.box(`${name} cannot be played: ${fault}.`);
       return false;
     }
-    document.getElementById('record').textContent = 'Record movie';
     this.playing = name;
     this.startRun();
     this.note(`Playing ${name}`);

@@ -257,7 +257,9 @@ describe('the page', () => {
     }
     await page.evaluate(() => window.vorlix.reset());
     await runFrames(page, 50);
+    assert.equal(await page.textContent('#record'), 'Stop recording');
     const recorded = await download(page, () => page.click('#record'));
+    assert.equal(await page.textContent('#record'), 'Record movie');
     const played = runner(['--play', recorded, demoRoms]);
     assert.equal(played.status, 0, played.stdout + played.stderr);
     assert.match(played.stdout, /^verified$/m);
