@@ -1,7 +1,7 @@
 // What the page's tests share: the built page served on loopback, the system's Chromium driven by
 // playwright-core, and the native build's runner and ROM sets to hold the page against.
-import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -69,9 +69,10 @@ export async function newPage(session, query = '') {
   return { page, context, errors };
 }
 
+// An address of the demo's program, from the labels its native build writes ("al 00001A .name").
 export function labelAddress(name) {
   const labels = path.join(nativeBuild, 'roms/obj/demo/demo.labels');
-  const text = execFileSync('cat', [labels], { encoding: 'utf8' });
+  const text = readFileSync(labels, 'utf8');
   const line = text.split('\n').find((l) => l.trim().endsWith(` .${name}`));
   if (!line) throw new Error(`no label ${name} in ${labels}`);
   return parseInt(line.split(/\s+/)[1], 16);
