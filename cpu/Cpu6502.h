@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 
 #include "CpuState.h"
 #include "OpcodeMap.h"
@@ -146,8 +148,16 @@ class Cpu6502 : public CpuState {
   // The index goes through 32-bit unsigned, which costs nothing on the host (a negative one is
   // never formed: the fetch wraps pc first).
   std::uint8_t& mem(std::int32_t index) { return bus.memory[static_cast<std::uint32_t>(index)]; }
+  // A little-endian word as one 16-bit load where the host is little-endian too. The array's
+  // guard bytes keep index + 1 inside it.
   std::uint16_t word(std::int32_t index) {
-    return static_cast<std::uint16_t>(mem(index) | (mem(index + 1) << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint16_t w;
+      std::memcpy(&w, &mem(index), sizeof w);
+      return w;
+    } else {
+      return static_cast<std::uint16_t>(mem(index) | (mem(index + 1) << 8));
+    }
   }
 
   // Stack convention: push stores at 0x0100 + sp then decrements; pull increments then loads.
@@ -188,9 +198,9 @@ class Cpu6502 : public CpuState {
   void checkInterrupt();
   void runSteps(int steps);
   int stretchLength() const;
-  void checkBranchTarget();
+  template <int Op>
+  bool continueStretch(int& n) const;
   int stepsLeft = 0;  // steps of the batch not yet given to a stretch; 0 outside a batch
-  int stretch = 0;    // steps left in the current stretch, the running one included; 0 outside
 };
 
 // The most cycles one step can add (ADC/SBC (zp),Y in binary mode across a page), the longest
@@ -378,20 +388,12 @@ void Cpu6502<B>::execute() {
 
 // --- Batches -------------------------------------------------------------------------------------
 
-// The registers are char-sized, so every store into them or into memory may alias every other
-// field, and the compiler would write each one back to this object and reload it around every
-// access. A working copy that lives only here keeps them in host registers across the whole
-// batch; the board's handlers see that copy, through the state they are passed, while it runs.
-// flatten inlines the dispatch, its routines and modes and the bus's inline handlers into the
-// batch's loop, so that a step pays for no call.
-// Inside the batch nothing reads opcode (each routine knows its own), so the copy does not keep
-// it; the last step runs as step6502 on this object, which leaves opcode as a single step does.
+// The last step of a batch runs as step6502 on this object, which leaves opcode as a single step
+// does; the others run in runSteps.
 template <Bus B>
-[[gnu::flatten]] void Cpu6502<B>::run6502(int steps) {
+void Cpu6502<B>::run6502(int steps) {
   if (steps <= 0) return;
-  Cpu6502 live(*this);
-  live.runSteps(steps - 1);
-  static_cast<CpuState&>(*this) = live;
+  runSteps(steps - 1);
   step6502();
 }
 
@@ -399,21 +401,67 @@ template <Bus B>
 // check: a stretch is at most as long as the cycles left before the threshold allow (no step adds
 // more than kMaxStepCycles, and the bus only ever clears the counter), and it starts below
 // kStretchPcLimit, from where its sequential fetches cannot reach the end of the array. The only
-// other way out, a branch, ends the stretch where its target is not below that limit. Near the
-// threshold or the end of the array a stretch is one step long: step6502 exactly.
+// other way out, a taken branch, ends the stretch where its target is not below that limit. Near
+// the threshold or the end of the array a stretch is one step long: step6502 exactly.
+//
+// The registers are char-sized, so every store into them or into memory may alias every other
+// field, and the compiler would write each one back to this object and reload it around every
+// access. A working copy that lives only here keeps them in host registers across the whole
+// batch; the board's handlers see that copy, through the state they are passed, while it runs.
+// flatten inlines the routines and modes and the bus's inline handlers into the loop, so that a
+// step pays for no call. Inside the batch nothing reads opcode (each routine knows its own), so
+// the copy does not keep it.
+//
+// Inside a stretch each opcode's case ends in a dispatch of its own, a jump through a table of the
+// cases' labels, rather than in a jump back to one shared switch: the host then predicts each
+// opcode's successor from where it stands, and the step costs no bounds check of the opcode. The
+// table and the cases are the opcode map's 256 cells in its order, each running execute<op>.
+// Taking a label's address is a GNU extension, which GCC and Clang both have.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
 template <Bus B>
-void Cpu6502<B>::runSteps(int steps) {
-  stepsLeft = steps;
-  while (stepsLeft > 0) {
-    wrapPc();  // the fetch's pc check, once per stretch
-    stretch = stretchLength();
-    stepsLeft -= stretch;
-    do {
-      dispatch(mem(pc));
-    } while (--stretch > 0);
-    checkInterrupt();
+[[gnu::flatten]] void Cpu6502<B>::runSteps(int steps) {
+  // Laid out by hand: the 256 labels and cases as 16 rows of 16, as the opcode map is.
+  // clang-format off
+#define M6502_ROW(h, item)                                                                 \
+  item(h, 0) item(h, 1) item(h, 2) item(h, 3) item(h, 4) item(h, 5) item(h, 6) item(h, 7)  \
+  item(h, 8) item(h, 9) item(h, A) item(h, B) item(h, C) item(h, D) item(h, E) item(h, F)
+#define M6502_GRID(item)                                                                   \
+  M6502_ROW(0, item) M6502_ROW(1, item) M6502_ROW(2, item) M6502_ROW(3, item)              \
+  M6502_ROW(4, item) M6502_ROW(5, item) M6502_ROW(6, item) M6502_ROW(7, item)              \
+  M6502_ROW(8, item) M6502_ROW(9, item) M6502_ROW(A, item) M6502_ROW(B, item)              \
+  M6502_ROW(C, item) M6502_ROW(D, item) M6502_ROW(E, item) M6502_ROW(F, item)
+#define M6502_LABEL(h, l) &&op##h##l,
+#define M6502_CASE(h, l)                                       \
+  op##h##l:                                                    \
+    live.template execute<0x##h##l>();                         \
+    if (!live.template continueStretch<0x##h##l>(n)) goto stretchEnd; \
+    goto *cases[live.mem(live.pc)];
+  static constexpr const void* kCases[256] = {M6502_GRID(M6502_LABEL)};
+  // clang-format on
+  // The table's address, held in a register: left to itself, the compiler forms it again before
+  // every dispatch, an instruction a step.
+  const void* const* cases = kCases;
+  asm("" : "+r"(cases));
+  Cpu6502 live(*this);
+  live.stepsLeft = steps;
+  while (live.stepsLeft > 0) {
+    live.wrapPc();  // the fetch's pc check, once per stretch
+    int n = live.stretchLength();
+    live.stepsLeft -= n;
+    goto* cases[live.mem(live.pc)];
+    M6502_GRID(M6502_CASE)
+  stretchEnd:
+    live.stepsLeft += n;  // the steps of a stretch that a branch cut short go back to the batch
+    live.checkInterrupt();
   }
+  static_cast<CpuState&>(*this) = live;
+#undef M6502_CASE
+#undef M6502_LABEL
+#undef M6502_GRID
+#undef M6502_ROW
 }
+#pragma GCC diagnostic pop
 
 template <Bus B>
 int Cpu6502<B>::stretchLength() const {
@@ -424,15 +472,18 @@ int Cpu6502<B>::stretchLength() const {
   return n < 1 ? 1 : static_cast<int>(n);
 }
 
-// A taken branch is the one control transfer that can take pc out of the array (all others load
-// a 16-bit address). Inside a stretch, a target not below the limit makes this step the
-// stretch's last and hands the rest back to the batch.
+// Counts a step of the stretch, whose steps left are n, and says whether the next may follow in
+// it. A branch is the one control transfer that can take pc out of the array (all others load a
+// 16-bit address), so after a branch a pc not below the limit ends the stretch.
 template <Bus B>
-void Cpu6502<B>::checkBranchTarget() {
-  if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit && stretch > 0) [[unlikely]] {
-    stepsLeft += stretch - 1;
-    stretch = 1;
+template <int Op>
+bool Cpu6502<B>::continueStretch(int& n) const {
+  --n;
+  if constexpr (kOpcodeMap[Op].mode == Mode::rel) {
+    if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit) [[unlikely]]
+      return false;
   }
+  return n > 0;
 }
 
 }  // namespace m6502

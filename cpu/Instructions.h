@@ -442,7 +442,6 @@ void Cpu6502<B>::branchIf() {
     relative6502();
     pc += ea;  // not reduced modulo 0x10000
     ++cycleCount;
-    checkBranchTarget();
   } else {
     value = mem(pc++);
   }
@@ -485,7 +484,6 @@ void Cpu6502<B>::bra6502() {
   relative6502();
   pc += ea;
   ++cycleCount;
-  checkBranchTarget();
 }
 
 template <Bus B>
