@@ -8,8 +8,10 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "CpuState.h"
 #include "OpcodeMap.h"
@@ -18,17 +20,41 @@ namespace m6502 {
 
 inline constexpr std::int32_t kInterruptThreshold = 8000;  // counted cycles per interrupt check
 
-template <Bus B>
-class Cpu6502 : public CpuState {
+// The working copy that run6502's batch runs on: the processor state with pc and ea as wide as
+// the host's registers, so that indexing the array with them costs no extension of a 32-bit
+// value. Its own pc and ea hide the state's, which stay as they were until the batch writes its
+// values back (always inside 32 bits: the fetch wraps pc, and ea is formed from bytes and pc);
+// the bus's handlers, which see the CpuState part, never read either.
+struct WideState : CpuState {
+  std::int64_t pc = 0;
+  std::int64_t ea = 0;
+};
+
+// The processor over bus B. State is CpuState for every client; the batch alone runs one over
+// WideState.
+template <Bus B, class State = CpuState>
+class Cpu6502 : public State {
+  static_assert(std::derived_from<State, CpuState>);
+
  public:
   explicit Cpu6502(B& board) : bus(board) {}
+
+  // The state's fields, by their names in every routine (State is a dependent base).
+  using State::a, State::x, State::y, State::sp, State::p, State::pc, State::ea, State::value,
+      State::sum, State::savedCarry, State::pointer, State::opcode, State::cycleCount;
+  using Address = decltype(State::ea);  // the type pc and ea have here
 
   B& bus;  // the board (or a test bus) behind read6502/write6502
   std::array<std::int16_t, 257> cycleTable{};  // base cycles per opcode; entry 256 stays 0
 
   // --- Bus primitives, reset, interrupt, start-up, step and batch (this file) --------------------
-  std::uint8_t read6502(std::int32_t address) { return bus.boardRead(address, *this); }
-  void write6502(std::int32_t address, std::uint8_t byte) { bus.write6502(address, byte, *this); }
+  // The bus takes 32-bit addresses; every address formed here fits them.
+  std::uint8_t read6502(Address address) {
+    return bus.boardRead(static_cast<std::int32_t>(address), *this);
+  }
+  void write6502(Address address, std::uint8_t byte) {
+    bus.write6502(static_cast<std::int32_t>(address), byte, *this);
+  }
   void reset6502();
   void irq6502();
   void init6502();                    // seeds the bus's generator, if it has one, from the clock
@@ -145,12 +171,14 @@ class Cpu6502 : public CpuState {
 
  private:
   // Straight array access: no ports, no mirror, no write protection, index not masked.
-  // The index goes through 32-bit unsigned, which costs nothing on the host (a negative one is
-  // never formed: the fetch wraps pc first).
-  std::uint8_t& mem(std::int32_t index) { return bus.memory[static_cast<std::uint32_t>(index)]; }
+  // The index goes through unsigned, which costs nothing on the host (a negative one is never
+  // formed: the fetch wraps pc first).
+  std::uint8_t& mem(Address index) {
+    return bus.memory[static_cast<std::make_unsigned_t<Address>>(index)];
+  }
   // A little-endian word as one 16-bit load where the host is little-endian too. The array's
   // guard bytes keep index + 1 inside it.
-  std::uint16_t word(std::int32_t index) {
+  std::uint16_t word(Address index) {
     if constexpr (std::endian::native == std::endian::little) {
       std::uint16_t w;
       std::memcpy(&w, &mem(index), sizeof w);
@@ -201,6 +229,9 @@ class Cpu6502 : public CpuState {
   template <int Op>
   bool continueStretch(int& n) const;
   int stepsLeft = 0;  // steps of the batch not yet given to a stretch; 0 outside a batch
+
+  template <Bus, class>
+  friend class Cpu6502;  // the batch runs the routines of its working copy
 };
 
 // The most cycles one step can add (ADC/SBC (zp),Y in binary mode across a page), the longest
@@ -213,16 +244,16 @@ static_assert(kStretchPcLimit > 0x10000, "a jump's target must be a valid stretc
 
 // --- Reset, interrupt, start-up ------------------------------------------------------------------
 
-template <Bus B>
-void Cpu6502<B>::reset6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::reset6502() {
   a = x = y = 0;
   pc = word(kResetVector);
   p = 0x34;   // I, B and bit 5 set; D clear
   sp = 0xFF;  // this board starts its stack at 0xFF, not 0xFD
 }
 
-template <Bus B>
-void Cpu6502<B>::irq6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::irq6502() {
   // The pushes go through the bus; p is pushed as it is, bit 4 included.
   pushBus(static_cast<std::uint8_t>(pc >> 8));
   pushBus(static_cast<std::uint8_t>(pc));
@@ -231,14 +262,14 @@ void Cpu6502<B>::irq6502() {
   pc = word(kInterruptVector);
 }
 
-template <Bus B>
-void Cpu6502<B>::init6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::init6502() {
   const auto now = std::chrono::system_clock::now().time_since_epoch().count();
   init6502(static_cast<std::uint64_t>(now));
 }
 
-template <Bus B>
-void Cpu6502<B>::init6502(std::uint64_t seed) {
+template <Bus B, class State>
+void Cpu6502<B, State>::init6502(std::uint64_t seed) {
   if constexpr (SeededBus<B>) bus.seedRandom(seed);
   for (std::size_t op = 0; op < 256; ++op) cycleTable[op] = kOpcodeMap[op].cycles;
 }
@@ -246,8 +277,8 @@ void Cpu6502<B>::init6502(std::uint64_t seed) {
 // --- The instruction step ------------------------------------------------------------------------
 
 // Not inlined, also not into run6502's batch, whose last step it runs.
-template <Bus B>
-[[gnu::noinline]] void Cpu6502<B>::step6502() {
+template <Bus B, class State>
+[[gnu::noinline]] void Cpu6502<B, State>::step6502() {
   wrapPc();
   opcode = mem(pc);  // straight from the array: no ports, no mirror
   dispatch(opcode);
@@ -257,24 +288,24 @@ template <Bus B>
 // pc leaves the array only through a branch taken below address 0 or a run far past 0xFFFF.
 // Such a fetch wraps pc into the 16-bit address space, as the processor's own 16 address lines
 // would; any pc inside the array is fetched from unchanged.
-template <Bus B>
-void Cpu6502<B>::wrapPc() {
+template <Bus B, class State>
+void Cpu6502<B, State>::wrapPc() {
   if (static_cast<std::uint32_t>(pc) >= static_cast<std::uint32_t>(kMemorySize)) [[unlikely]]
     pc &= 0xFFFF;
 }
 
 // The interrupt is requested every 8000 counted cycles; the overshoot is discarded, and a request
 // that finds I set is dropped, not held pending.
-template <Bus B>
-void Cpu6502<B>::checkInterrupt() {
+template <Bus B, class State>
+void Cpu6502<B, State>::checkInterrupt() {
   if (cycleCount >= kInterruptThreshold) [[unlikely]] {
     cycleCount = 0;
     if ((p & flag::I) == 0) irq6502();
   }
 }
 
-template <Bus B>
-void Cpu6502<B>::dispatch(std::uint8_t op) {
+template <Bus B, class State>
+void Cpu6502<B, State>::dispatch(std::uint8_t op) {
   // Laid out by hand: the 256 cases as 16 rows of 16, as the opcode map is.
   // clang-format off
 #define M6502_CASE(n) \
@@ -303,9 +334,9 @@ void Cpu6502<B>::dispatch(std::uint8_t op) {
 // Done here, per opcode, so that pc moves by a constant in each case and the cycles are the map's
 // figure for the opcode as a constant (the same that init6502 puts in cycleTable). They are added
 // before the routine runs, so a bus access in the routine that clears the counter discards them.
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::execute() {
+void Cpu6502<B, State>::execute() {
   constexpr OpcodeEntry e = kOpcodeMap[Op];
   using enum Ins;
   ++pc;
@@ -390,8 +421,8 @@ void Cpu6502<B>::execute() {
 
 // The last step of a batch runs as step6502 on this object, which leaves opcode as a single step
 // does; the others run in runSteps.
-template <Bus B>
-void Cpu6502<B>::run6502(int steps) {
+template <Bus B, class State>
+void Cpu6502<B, State>::run6502(int steps) {
   if (steps <= 0) return;
   runSteps(steps - 1);
   step6502();
@@ -419,8 +450,8 @@ void Cpu6502<B>::run6502(int steps) {
 // Taking a label's address is a GNU extension, which GCC and Clang both have.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-template <Bus B>
-[[gnu::flatten]] void Cpu6502<B>::runSteps(int steps) {
+template <Bus B, class State>
+[[gnu::flatten]] void Cpu6502<B, State>::runSteps(int steps) {
   // Laid out by hand: the 256 labels and cases as 16 rows of 16, as the opcode map is.
   // clang-format off
 #define M6502_ROW(h, item)                                                                 \
@@ -443,7 +474,10 @@ template <Bus B>
   // every dispatch, an instruction a step.
   const void* const* cases = kCases;
   asm("" : "+r"(cases));
-  Cpu6502 live(*this);
+  Cpu6502<B, WideState> live(bus);
+  static_cast<CpuState&>(live) = *this;
+  live.pc = pc;
+  live.ea = ea;
   live.stepsLeft = steps;
   while (live.stepsLeft > 0) {
     live.wrapPc();  // the fetch's pc check, once per stretch
@@ -456,6 +490,8 @@ template <Bus B>
     live.checkInterrupt();
   }
   static_cast<CpuState&>(*this) = live;
+  pc = static_cast<std::int32_t>(live.pc);
+  ea = static_cast<std::int32_t>(live.ea);
 #undef M6502_CASE
 #undef M6502_LABEL
 #undef M6502_GRID
@@ -463,8 +499,8 @@ template <Bus B>
 }
 #pragma GCC diagnostic pop
 
-template <Bus B>
-int Cpu6502<B>::stretchLength() const {
+template <Bus B, class State>
+int Cpu6502<B, State>::stretchLength() const {
   if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit) return 1;
   const std::int64_t headroom = std::int64_t{kInterruptThreshold} - 1 - cycleCount;
   const std::int64_t n =
@@ -475,9 +511,9 @@ int Cpu6502<B>::stretchLength() const {
 // Counts a step of the stretch, whose steps left are n, and says whether the next may follow in
 // it. A branch is the one control transfer that can take pc out of the array (all others load a
 // 16-bit address), so after a branch a pc not below the limit ends the stretch.
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-bool Cpu6502<B>::continueStretch(int& n) const {
+bool Cpu6502<B, State>::continueStretch(int& n) const {
   --n;
   if constexpr (kOpcodeMap[Op].mode == Mode::rel) {
     if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit) [[unlikely]]
