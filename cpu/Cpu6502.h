@@ -23,11 +23,14 @@ inline constexpr std::int32_t kInterruptThreshold = 8000;  // counted cycles per
 // The working copy that run6502's batch runs on: the processor state with pc and ea as wide as
 // the host's registers, so that indexing the array with them costs no extension of a 32-bit
 // value. Its own pc and ea hide the state's, which stay as they were until the batch writes its
-// values back (always inside 32 bits: the fetch wraps pc, and ea is formed from bytes and pc);
-// the bus's handlers, which see the CpuState part, never read either.
+// values back (always inside 32 bits: the fetch wraps pc, and ea is formed from bytes and pc).
+// Z and N are kept as the result that set them, in zn, and folded into p only where p is read
+// whole (a push of p, the batch's end): most instructions set them, few read them. p's own Z and
+// N bits are stale meanwhile. The bus's handlers, which see the CpuState part, read none of these.
 struct WideState : CpuState {
   std::int64_t pc = 0;
   std::int64_t ea = 0;
+  std::uint32_t zn = 0;  // Z while its low byte is 0, N while bit 7 or bit 15 is set
 };
 
 // The processor over bus B. State is CpuState for every client; the batch alone runs one over
@@ -193,8 +196,13 @@ class Cpu6502 : public State {
   void pushBus(std::uint8_t byte) { write6502(0x100 + sp--, byte); }
   std::uint8_t pull() { return mem(0x100 + ++sp); }
 
+  static constexpr bool kLazyZN = std::is_same_v<State, WideState>;  // Z and N kept in zn
+
   void setZN(std::uint8_t r) {
-    p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | kZeroNegative[r]);
+    if constexpr (kLazyZN)
+      this->zn = r;
+    else
+      p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | kZeroNegative[r]);
   }
   // Z and N for each result byte; a load and an OR instead of a compare and shifts per result.
   static constexpr std::array<std::uint8_t, 256> kZeroNegative = [] {
@@ -206,10 +214,45 @@ class Cpu6502 : public State {
   }();
   // The same and C, given as 0 or 1: the shifts, rotates and compares set all three.
   void setZNC(std::uint8_t r, int carry) {
-    p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) | kZeroNegative[r] | carry);
+    if constexpr (kLazyZN) {
+      this->zn = r;
+      p = static_cast<std::uint8_t>((p & ~flag::C) | carry);
+    } else {
+      p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) | kZeroNegative[r] |
+                                    carry);
+    }
   }
-  void setFlag(std::uint8_t mask, bool on) {
-    p = static_cast<std::uint8_t>(on ? (p | mask) : (p & ~mask));
+  // Z and N given apart, not by one result (BIT; TSB and TRB, which keep N).
+  void setZandN(bool z, bool n) {
+    if constexpr (kLazyZN)
+      this->zn = (z ? 0u : 1u) | (n ? 0x8000u : 0u);
+    else
+      p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | (z ? flag::Z : 0) |
+                                    (n ? flag::N : 0));
+  }
+  bool zeroFlag() const {
+    if constexpr (kLazyZN)
+      return (this->zn & 0xFF) == 0;
+    else
+      return (p & flag::Z) != 0;
+  }
+  bool negativeFlag() const {
+    if constexpr (kLazyZN)
+      return (this->zn & 0x8080) != 0;
+    else
+      return (p & flag::N) != 0;
+  }
+  // p as a whole, and p set as a whole (pushes and pulls of p, the batch's start and end).
+  std::uint8_t status() const {
+    if constexpr (kLazyZN)
+      return static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | (zeroFlag() ? flag::Z : 0) |
+                                       (negativeFlag() ? flag::N : 0));
+    else
+      return p;
+  }
+  void setStatus(std::uint8_t byte) {
+    p = byte;
+    if constexpr (kLazyZN) setZandN((byte & flag::Z) != 0, (byte & flag::N) != 0);
   }
   template <std::uint8_t Mask, bool Set>
   void branchIf();
@@ -257,7 +300,7 @@ void Cpu6502<B, State>::irq6502() {
   // The pushes go through the bus; p is pushed as it is, bit 4 included.
   pushBus(static_cast<std::uint8_t>(pc >> 8));
   pushBus(static_cast<std::uint8_t>(pc));
-  pushBus(p);
+  pushBus(status());
   p |= flag::I;  // D is left as it was
   pc = word(kInterruptVector);
 }
@@ -478,6 +521,7 @@ template <Bus B, class State>
   static_cast<CpuState&>(live) = *this;
   live.pc = pc;
   live.ea = ea;
+  live.setStatus(p);
   live.stepsLeft = steps;
   while (live.stepsLeft > 0) {
     live.wrapPc();  // the fetch's pc check, once per stretch
@@ -492,6 +536,7 @@ template <Bus B, class State>
   static_cast<CpuState&>(*this) = live;
   pc = static_cast<std::int32_t>(live.pc);
   ea = static_cast<std::int32_t>(live.ea);
+  p = live.status();
 #undef M6502_CASE
 #undef M6502_LABEL
 #undef M6502_GRID

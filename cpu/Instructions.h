@@ -100,8 +100,8 @@ template <int Op>
 void Cpu6502<B, State>::bit6502() {
   addrMode6502<Op>();
   value = read6502(ea);
-  const std::uint8_t z = (a & value) == 0 ? flag::Z : 0;
-  p = static_cast<std::uint8_t>((p & ~(flag::N | flag::V | flag::Z)) | (value & 0xC0) | z);
+  p = static_cast<std::uint8_t>((p & ~flag::V) | (value & flag::V));
+  setZandN((a & value) == 0, (value & flag::N) != 0);
 }
 
 template <Bus B, class State>
@@ -183,7 +183,7 @@ void Cpu6502<B, State>::tsb6502() {
   addrMode6502<Op>();
   const auto r = static_cast<std::uint8_t>(a | read6502(ea));
   write6502(ea, r);
-  setFlag(flag::Z, r == 0);
+  setZandN(r == 0, negativeFlag());
 }
 
 template <Bus B, class State>
@@ -192,7 +192,7 @@ void Cpu6502<B, State>::trb6502() {
   addrMode6502<Op>();
   const auto r = static_cast<std::uint8_t>(read6502(ea) & ~a);
   write6502(ea, r);
-  setFlag(flag::Z, r == 0);
+  setZandN(r == 0, negativeFlag());
 }
 
 // INC and DEC change the array in place, bypassing the write handler (so a change at 0x2600
@@ -374,7 +374,7 @@ void Cpu6502<B, State>::pha6502() {
 }
 template <Bus B, class State>
 void Cpu6502<B, State>::php6502() {
-  pushDirect(p);  // bits 4 and 5 as they are, not forced
+  pushDirect(status());  // bits 4 and 5 as they are, not forced
 }
 template <Bus B, class State>
 void Cpu6502<B, State>::phx6502() {
@@ -390,7 +390,7 @@ void Cpu6502<B, State>::pla6502() {
 }
 template <Bus B, class State>
 void Cpu6502<B, State>::plp6502() {
-  p = pull() | flag::U;
+  setStatus(pull() | flag::U);
 }
 template <Bus B, class State>
 void Cpu6502<B, State>::plx6502() {
@@ -438,7 +438,14 @@ void Cpu6502<B, State>::sei6502() {
 template <Bus B, class State>
 template <std::uint8_t Mask, bool Set>
 void Cpu6502<B, State>::branchIf() {
-  if (((p & Mask) != 0) == Set) {
+  bool on = false;
+  if constexpr (Mask == flag::Z)
+    on = zeroFlag();
+  else if constexpr (Mask == flag::N)
+    on = negativeFlag();
+  else
+    on = (p & Mask) != 0;
+  if (on == Set) {
     relative6502();
     pc += ea;  // not reduced modulo 0x10000
     ++cycleCount;
@@ -512,7 +519,7 @@ void Cpu6502<B, State>::rts6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::rti6502() {
-  p = pull() | flag::U;  // B and the rest as pulled
+  setStatus(pull() | flag::U);  // B and the rest as pulled
   const std::uint8_t lo = pull();
   const std::uint8_t hi = pull();
   pc = (hi << 8) + lo;
@@ -523,7 +530,7 @@ void Cpu6502<B, State>::brk6502() {
   ++pc;  // the byte after BRK is skipped on return
   pushBus(static_cast<std::uint8_t>(pc >> 8));
   pushBus(static_cast<std::uint8_t>(pc));
-  pushBus(p);              // B not forced in the pushed byte
+  pushBus(status());       // B not forced in the pushed byte
   p |= flag::B | flag::I;  // D is left as it was
   pc = word(kInterruptVector);
 }
