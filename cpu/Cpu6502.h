@@ -254,6 +254,7 @@ class Cpu6502 : public State {
     p = byte;
     if constexpr (kLazyZN) setZandN((byte & flag::Z) != 0, (byte & flag::N) != 0);
   }
+  void takeBranch();
   template <std::uint8_t Mask, bool Set>
   void branchIf();
   void addWithCarry(std::uint8_t operand);
@@ -513,10 +514,10 @@ template <Bus B, class State>
     goto *cases[live.mem(live.pc)];
   static constexpr const void* kCases[256] = {M6502_GRID(M6502_LABEL)};
   // clang-format on
-  // The table's address, held in a register: left to itself, the compiler forms it again before
-  // every dispatch, an instruction a step.
-  const void* const* cases = kCases;
-  asm("" : "+r"(cases));
+  // A copy of the table in this frame, reached from the stack pointer: the table itself would
+  // have its address formed again before every dispatch, or hold a register of its own.
+  std::array<const void*, 256> cases;
+  std::memcpy(cases.data(), kCases, sizeof kCases);
   Cpu6502<B, WideState> live(bus);
   static_cast<CpuState&>(live) = *this;
   live.pc = pc;

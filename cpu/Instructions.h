@@ -434,7 +434,18 @@ void Cpu6502<B, State>::sei6502() {
 
 // --- Branches, jumps, subroutines, interrupts ----------------------------------------------------
 
-// A taken branch costs one cycle more, whatever page its target is on.
+// A taken branch costs one cycle more, whatever page its target is on. pc is not reduced modulo
+// 0x10000. The empty asm keeps pc past the displacement and the displacement two adds: folded
+// into one three-operand lea, they would cost a cycle more of latency on the chain pc ->
+// displacement -> pc, which sets the speed of a tight loop.
+template <Bus B, class State>
+void Cpu6502<B, State>::takeBranch() {
+  asm("" : "+r"(pc));
+  pc += ea;
+  ++cycleCount;
+}
+
+// Branches on one flag; the rest of the branch rules are takeBranch's.
 template <Bus B, class State>
 template <std::uint8_t Mask, bool Set>
 void Cpu6502<B, State>::branchIf() {
@@ -447,8 +458,7 @@ void Cpu6502<B, State>::branchIf() {
     on = (p & Mask) != 0;
   if (on == Set) {
     relative6502();
-    pc += ea;  // not reduced modulo 0x10000
-    ++cycleCount;
+    takeBranch();
   } else {
     value = mem(pc++);
   }
@@ -489,8 +499,7 @@ void Cpu6502<B, State>::beq6502() {
 template <Bus B, class State>
 void Cpu6502<B, State>::bra6502() {
   relative6502();
-  pc += ea;
-  ++cycleCount;
+  takeBranch();
 }
 
 template <Bus B, class State>
