@@ -51,12 +51,9 @@ class Cpu6502 : public State {
   std::array<std::int16_t, 257> cycleTable{};  // base cycles per opcode; entry 256 stays 0
 
   // --- Bus primitives, reset, interrupt, start-up, step and batch (this file) --------------------
-  // The bus takes 32-bit addresses; every address formed here fits them.
-  std::uint8_t read6502(Address address) {
-    return bus.boardRead(static_cast<std::int32_t>(address), *this);
-  }
+  std::uint8_t read6502(Address address) { return bus.boardRead(busAddress(address), *this); }
   void write6502(Address address, std::uint8_t byte) {
-    bus.write6502(static_cast<std::int32_t>(address), byte, *this);
+    bus.write6502(busAddress(address), byte, *this);
   }
   void reset6502();
   void irq6502();
@@ -173,6 +170,15 @@ class Cpu6502 : public State {
   // clang-format on
 
  private:
+  // An address as the bus takes it: 32 bits, which every address formed here fits, or as it is
+  // for a bus that takes the batch's wide ones too.
+  static auto busAddress(Address address) {
+    if constexpr (WideAddressBus<B>)
+      return address;
+    else
+      return static_cast<std::int32_t>(address);
+  }
+
   // Straight array access: no ports, no mirror, no write protection, index not masked.
   // The index goes through unsigned, which costs nothing on the host (a negative one is never
   // formed: the fetch wraps pc first).

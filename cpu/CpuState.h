@@ -74,6 +74,13 @@ concept Bus = requires(B& bus, std::int32_t address, std::uint8_t byte, CpuState
   { bus.writeProtected(address) } -> std::same_as<bool>;
 };
 
+// A bus whose handlers take the batch's 64-bit addresses as well (FlatBus), so that the core hands
+// them on as they are; every other bus is given them as 32-bit values.
+template <class B>
+concept WideAddressBus = Bus<B> && requires {
+  requires B::kWideAddresses;
+};
+
 // A bus with a pseudo-random generator of its own, which init6502 seeds; other buses have none.
 template <class B>
 concept SeededBus = Bus<B> && requires(B& bus, std::uint64_t seed) {

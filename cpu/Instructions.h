@@ -204,7 +204,7 @@ template <Bus B, class State>
 template <int Op>
 void Cpu6502<B, State>::inc6502() {
   addrMode6502<Op>();
-  if (bus.writeProtected(static_cast<std::int32_t>(ea))) {
+  if (bus.writeProtected(busAddress(ea))) {
     value = static_cast<std::uint8_t>(read6502(ea) + 1);
   } else {
     ++mem(ea);
@@ -217,7 +217,7 @@ template <Bus B, class State>
 template <int Op>
 void Cpu6502<B, State>::dec6502() {
   addrMode6502<Op>();
-  if (bus.writeProtected(static_cast<std::int32_t>(ea))) {
+  if (bus.writeProtected(busAddress(ea))) {
     value = static_cast<std::uint8_t>(read6502(ea) - 1);
   } else {
     --mem(ea);
