@@ -65,7 +65,8 @@ struct CpuState {
 // counter-clearing addresses reset cycleCount), and whether an address is write-protected, which
 // INC and DEC ask because they change the array in place rather than through write6502.
 // Resolved at compile time: no virtual call per access. A handler may clear cycleCount but never
-// raises it, and does not read opcode: run6502 relies on both (Cpu6502.h).
+// raises it, and does not read opcode, pc, ea or p: run6502 relies on all of these, since inside
+// its batch they are kept elsewhere (Cpu6502.h).
 template <class B>
 concept Bus = requires(B& bus, std::int32_t address, std::uint8_t byte, CpuState& cpu) {
   { bus.memory } -> std::convertible_to<Memory&>;
