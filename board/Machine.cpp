@@ -106,7 +106,9 @@ void Machine::powerOn(std::uint64_t seed, PictureSurface& surface) {
 
 void Machine::runFrame(PictureSurface& surface) {
   if (!started) return;
-  cpu.run6502(kStepsPerFrame);         // step6502, 4000 times
+  board.latchPorts();           // no key changes while the frame runs
+  cpu.run6502(kStepsPerFrame);  // step6502, 4000 times
+  board.unlatchPorts();
   board.memory[kPortIn0] = kFrameEnd;  // straight into the array, not through write6502
   if (frameCount % frameSkip == 0) board.renderScreen(surface);
   ++frameCount;

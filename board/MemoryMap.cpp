@@ -24,14 +24,31 @@ std::uint8_t lowByte(std::int64_t n) {
 
 // --- Input ports ---------------------------------------------------------------------------------
 
+namespace {
+
+// The place of a port's key byte among the latched ones.
+constexpr std::size_t latchSlot(std::int32_t port) {
+  return port == kPortIn0 ? 0 : port == kPortIn1 ? 1 : port == kPortStick ? 2 : 3;
+}
+
+}  // namespace
+
 // Active low: a key's bit is 0 while the key is held; the bits no key claims read 1.
 std::uint8_t Board::keyPort(std::int32_t port) const {
+  if (portsLatched) return latchedPorts[latchSlot(port)];
   auto byte = static_cast<std::uint8_t>(~keyBits(port));
   for (const CabinetKey& key : kCabinetKeys) {
     if (key.port == port && keyState[key.code] == 0)
       byte = static_cast<std::uint8_t>(byte | key.bit);
   }
   return byte;
+}
+
+void Board::latchPorts() {
+  portsLatched = false;
+  for (const std::int32_t port : {kPortIn0, kPortIn1, kPortStick, kPortStick2})
+    latchedPorts[latchSlot(port)] = keyPort(port);
+  portsLatched = true;
 }
 
 // The frame signal comes from the stored byte; the composed byte replaces it.

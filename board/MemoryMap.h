@@ -38,8 +38,8 @@ namespace vorlix {
 // Only the full address is special; the addresses and the port bits are named in BoardMap.h. A
 // read takes the plain path first, inline: every address outside 0x0400-0x2680, and inside it
 // every page without a special address (the RAM between the ports). The counter clear stays
-// inline, since it changes the processor state; the ports and the pseudo-random blocks, which a
-// polling loop reads, are one call away (portRead).
+// inline, since it changes the processor state, and so does port 0x2000 while its keys are
+// latched for a frame; the other ports and the pseudo-random blocks are one call away (portRead).
 inline std::uint8_t Board::boardRead(std::int32_t address, m6502::CpuState& cpu) {
   constexpr std::uint64_t kSpecialPages = 1ull << (kRandomA >> 8) | 1ull << (kRandomB >> 8) |
                                           1ull << (kPortIn0 >> 8) | 1ull << (kClearCountRead >> 8);
@@ -50,6 +50,14 @@ inline std::uint8_t Board::boardRead(std::int32_t address, m6502::CpuState& cpu)
   if (address == kClearCountRead) {
     cpu.cycleCount = 0;
     return 0x00;
+  }
+  // The port a waiting program polls, inline while its keys are latched: port2000's byte from
+  // the stored frame signal and the latched keys, stored back.
+  if (address == kPortIn0 && portsLatched) {
+    const auto byte = static_cast<std::uint8_t>((memory[kPortIn0] & kFrameSignalBits) |
+                                                (latchedPorts[0] & ~kFrameSignalBits));
+    memory[kPortIn0] = byte;
+    return byte;
   }
   return portRead(address);
 }

@@ -134,8 +134,13 @@ class Board {
   std::uint8_t port2010() const;
   std::uint8_t port2011() const;
   std::uint8_t keyPort(std::int32_t port) const;  // a port's bits from kCabinetKeys, others 1
-  std::uint8_t randomBlockA();                    // 0x0400-0x040F: round(r * 256 - 1) mod 256
-  std::uint8_t randomBlockB();                    // 0x0800-0x0808: round(r * 255 - 1) mod 256
+  // The keys change only between frames, so runFrame composes the four ports' key bytes once
+  // before its batch, and keyPort gives them as latched until the batch is over; outside a frame
+  // (single steps, tests) it composes them from keyState at every read.
+  void latchPorts();
+  void unlatchPorts() { portsLatched = false; }
+  std::uint8_t randomBlockA();  // 0x0400-0x040F: round(r * 256 - 1) mod 256
+  std::uint8_t randomBlockB();  // 0x0800-0x0808: round(r * 255 - 1) mod 256
 
   // --- Pseudo-random generator (MemoryMap.cpp) ---------------------------------------------------
   void seedRandom(std::uint64_t seed);  // by init6502, from the clock
@@ -187,6 +192,9 @@ class Board {
   MersenneTwister64 generator;
   RandomSource randomSource = nullptr;
   void* randomContext = nullptr;
+  // The key bytes of ports 0x2000, 0x2001, 0x2010 and 0x2011 while portsLatched (latchPorts).
+  std::array<std::uint8_t, 4> latchedPorts{};
+  bool portsLatched = false;
 
   // Tiles by column (64t + 8c + r), so that a playfield column of 8 pixels is one copy into
   // frameBuffer's [x][y] layout; rebuilt by tilesChanged.

@@ -11,9 +11,9 @@ namespace m6502 {
 
 // --- Resolver ------------------------------------------------------------------------------------
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::addrMode6502() {
+void Cpu6502<B, State>::addrMode6502() {
   constexpr Mode M = kOpcodeMap[Op].mode;
   // Laid out by hand: one mode a line.
   // clang-format off
@@ -34,8 +34,8 @@ void Cpu6502<B>::addrMode6502() {
   // clang-format on
 }
 
-template <Bus B>
-void Cpu6502<B>::addrMode6502(std::uint8_t op) {
+template <Bus B, class State>
+void Cpu6502<B, State>::addrMode6502(std::uint8_t op) {
   // Laid out by hand: one mode a line.
   // clang-format off
   switch (kOpcodeMap[op].mode) {
@@ -59,77 +59,77 @@ void Cpu6502<B>::addrMode6502(std::uint8_t op) {
 
 // --- Addressing modes: form ea and move pc; the instruction routine does the bus traffic ---------
 
-template <Bus B>
-void Cpu6502<B>::immediate6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::immediate6502() {
   ea = pc++;
 }
 
-template <Bus B>
-void Cpu6502<B>::zp6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::zp6502() {
   ea = mem(pc++);
 }
 
-template <Bus B>
-void Cpu6502<B>::zpx6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::zpx6502() {
   ea = (read6502(pc++) + x) & 0xFF;  // this mode fetches its operand through the bus
 }
 
-template <Bus B>
-void Cpu6502<B>::zpy6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::zpy6502() {
   ea = (mem(pc++) + y) & 0xFF;
 }
 
-template <Bus B>
-void Cpu6502<B>::abs6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::abs6502() {
   ea = word(pc);
   pc += 2;
 }
 
-template <Bus B>
-void Cpu6502<B>::absx6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::absx6502() {
   ea = word(pc) + x;  // not wrapped at 0xFFFF, and no page-crossing cycle
   pc += 2;
 }
 
-template <Bus B>
-void Cpu6502<B>::absy6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::absy6502() {
   ea = word(pc) + y;
   pc += 2;
 }
 
-template <Bus B>
-void Cpu6502<B>::relative6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::relative6502() {
   ea = static_cast<std::int8_t>(mem(pc++));  // 0x80 and up stand for the byte - 256
 }
 
-template <Bus B>
-void Cpu6502<B>::indirect6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::indirect6502() {
   pointer = word(pc);
   pc += 2;
   // No page wrap within the pointer; only 0xFFFF + 1 wraps to 0x0000.
   ea = mem(pointer) | (mem(static_cast<std::uint16_t>(pointer + 1)) << 8);
 }
 
-template <Bus B>
-void Cpu6502<B>::indabsx6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::indabsx6502() {
   pointer = static_cast<std::uint16_t>(word(pc) + x);
   ea = mem(pointer) | (mem(static_cast<std::uint16_t>(pointer + 1)) << 8);
   // pc is left on the operand: JMP overwrites it at once.
 }
 
-template <Bus B>
-void Cpu6502<B>::indx6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::indx6502() {
   value = static_cast<std::uint8_t>(mem(pc++) + x);
   ea = mem(value) | (mem(value + 1) << 8);  // high byte of pointer 0xFF comes from 0x0100
 }
 
-template <Bus B>
-void Cpu6502<B>::indy6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::indy6502() {
   indy6502(cycleTable[opcode] == 5);
 }
 
-template <Bus B>
-void Cpu6502<B>::indy6502(bool pageCycle) {
+template <Bus B, class State>
+void Cpu6502<B, State>::indy6502(bool pageCycle) {
   value = read6502(pc++);
   // Low pointer byte first: bus reads may have side effects, so their order is fixed.
   const std::int32_t lo = read6502(value);
@@ -139,8 +139,8 @@ void Cpu6502<B>::indy6502(bool pageCycle) {
   ea = base + y;  // not wrapped at 0xFFFF
 }
 
-template <Bus B>
-void Cpu6502<B>::indzp6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::indzp6502() {
   value = mem(pc++);
   ea = mem(value) | (read6502(value + 1) << 8);  // low byte straight, high byte through the bus
 }

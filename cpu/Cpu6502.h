@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
+#include <concepts>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "CpuState.h"
 #include "OpcodeMap.h"
@@ -16,17 +20,41 @@ namespace m6502 {
 
 inline constexpr std::int32_t kInterruptThreshold = 8000;  // counted cycles per interrupt check
 
-template <Bus B>
-class Cpu6502 : public CpuState {
+// The working copy that run6502's batch runs on: the processor state with pc and ea as wide as
+// the host's registers, so that indexing the array with them costs no extension of a 32-bit
+// value. Its own pc and ea hide the state's, which stay as they were until the batch writes its
+// values back (always inside 32 bits: the fetch wraps pc, and ea is formed from bytes and pc).
+// Z and N are kept as the result that set them, in zn, and folded into p only where p is read
+// whole (a push of p, the batch's end): most instructions set them, few read them. p's own Z and
+// N bits are stale meanwhile. The bus's handlers, which see the CpuState part, read none of these.
+struct WideState : CpuState {
+  std::int64_t pc = 0;
+  std::int64_t ea = 0;
+  std::uint32_t zn = 0;  // Z while its low byte is 0, N while bit 7 or bit 15 is set
+};
+
+// The processor over bus B. State is CpuState for every client; the batch alone runs one over
+// WideState.
+template <Bus B, class State = CpuState>
+class Cpu6502 : public State {
+  static_assert(std::derived_from<State, CpuState>);
+
  public:
   explicit Cpu6502(B& board) : bus(board) {}
+
+  // The state's fields, by their names in every routine (State is a dependent base).
+  using State::a, State::x, State::y, State::sp, State::p, State::pc, State::ea, State::value,
+      State::sum, State::savedCarry, State::pointer, State::opcode, State::cycleCount;
+  using Address = decltype(State::ea);  // the type pc and ea have here
 
   B& bus;  // the board (or a test bus) behind read6502/write6502
   std::array<std::int16_t, 257> cycleTable{};  // base cycles per opcode; entry 256 stays 0
 
   // --- Bus primitives, reset, interrupt, start-up, step and batch (this file) --------------------
-  std::uint8_t read6502(std::int32_t address) { return bus.boardRead(address, *this); }
-  void write6502(std::int32_t address, std::uint8_t byte) { bus.write6502(address, byte, *this); }
+  std::uint8_t read6502(Address address) { return bus.boardRead(busAddress(address), *this); }
+  void write6502(Address address, std::uint8_t byte) {
+    bus.write6502(busAddress(address), byte, *this);
+  }
   void reset6502();
   void irq6502();
   void init6502();                    // seeds the bus's generator, if it has one, from the clock
@@ -142,12 +170,31 @@ class Cpu6502 : public CpuState {
   // clang-format on
 
  private:
+  // An address as the bus takes it: 32 bits, which every address formed here fits, or as it is
+  // for a bus that takes the batch's wide ones too.
+  static auto busAddress(Address address) {
+    if constexpr (WideAddressBus<B>)
+      return address;
+    else
+      return static_cast<std::int32_t>(address);
+  }
+
   // Straight array access: no ports, no mirror, no write protection, index not masked.
-  // The index goes through 32-bit unsigned, which costs nothing on the host (a negative one is
-  // never formed: the fetch wraps pc first).
-  std::uint8_t& mem(std::int32_t index) { return bus.memory[static_cast<std::uint32_t>(index)]; }
-  std::uint16_t word(std::int32_t index) {
-    return static_cast<std::uint16_t>(mem(index) | (mem(index + 1) << 8));
+  // The index goes through unsigned, which costs nothing on the host (a negative one is never
+  // formed: the fetch wraps pc first).
+  std::uint8_t& mem(Address index) {
+    return bus.memory[static_cast<std::make_unsigned_t<Address>>(index)];
+  }
+  // A little-endian word as one 16-bit load where the host is little-endian too. The array's
+  // guard bytes keep index + 1 inside it.
+  std::uint16_t word(Address index) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint16_t w;
+      std::memcpy(&w, &mem(index), sizeof w);
+      return w;
+    } else {
+      return static_cast<std::uint16_t>(mem(index) | (mem(index + 1) << 8));
+    }
   }
 
   // Stack convention: push stores at 0x0100 + sp then decrements; pull increments then loads.
@@ -155,8 +202,13 @@ class Cpu6502 : public CpuState {
   void pushBus(std::uint8_t byte) { write6502(0x100 + sp--, byte); }
   std::uint8_t pull() { return mem(0x100 + ++sp); }
 
+  static constexpr bool kLazyZN = std::is_same_v<State, WideState>;  // Z and N kept in zn
+
   void setZN(std::uint8_t r) {
-    p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | kZeroNegative[r]);
+    if constexpr (kLazyZN)
+      this->zn = r;
+    else
+      p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | kZeroNegative[r]);
   }
   // Z and N for each result byte; a load and an OR instead of a compare and shifts per result.
   static constexpr std::array<std::uint8_t, 256> kZeroNegative = [] {
@@ -168,11 +220,47 @@ class Cpu6502 : public CpuState {
   }();
   // The same and C, given as 0 or 1: the shifts, rotates and compares set all three.
   void setZNC(std::uint8_t r, int carry) {
-    p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) | kZeroNegative[r] | carry);
+    if constexpr (kLazyZN) {
+      this->zn = r;
+      p = static_cast<std::uint8_t>((p & ~flag::C) | carry);
+    } else {
+      p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) | kZeroNegative[r] |
+                                    carry);
+    }
   }
-  void setFlag(std::uint8_t mask, bool on) {
-    p = static_cast<std::uint8_t>(on ? (p | mask) : (p & ~mask));
+  // Z and N given apart, not by one result (BIT; TSB and TRB, which keep N).
+  void setZandN(bool z, bool n) {
+    if constexpr (kLazyZN)
+      this->zn = (z ? 0u : 1u) | (n ? 0x8000u : 0u);
+    else
+      p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | (z ? flag::Z : 0) |
+                                    (n ? flag::N : 0));
   }
+  bool zeroFlag() const {
+    if constexpr (kLazyZN)
+      return (this->zn & 0xFF) == 0;
+    else
+      return (p & flag::Z) != 0;
+  }
+  bool negativeFlag() const {
+    if constexpr (kLazyZN)
+      return (this->zn & 0x8080) != 0;
+    else
+      return (p & flag::N) != 0;
+  }
+  // p as a whole, and p set as a whole (pushes and pulls of p, the batch's start and end).
+  std::uint8_t status() const {
+    if constexpr (kLazyZN)
+      return static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | (zeroFlag() ? flag::Z : 0) |
+                                       (negativeFlag() ? flag::N : 0));
+    else
+      return p;
+  }
+  void setStatus(std::uint8_t byte) {
+    p = byte;
+    if constexpr (kLazyZN) setZandN((byte & flag::Z) != 0, (byte & flag::N) != 0);
+  }
+  void takeBranch();
   template <std::uint8_t Mask, bool Set>
   void branchIf();
   void addWithCarry(std::uint8_t operand);
@@ -188,9 +276,12 @@ class Cpu6502 : public CpuState {
   void checkInterrupt();
   void runSteps(int steps);
   int stretchLength() const;
-  void checkBranchTarget();
+  template <int Op>
+  bool continueStretch(int& n) const;
   int stepsLeft = 0;  // steps of the batch not yet given to a stretch; 0 outside a batch
-  int stretch = 0;    // steps left in the current stretch, the running one included; 0 outside
+
+  template <Bus, class>
+  friend class Cpu6502;  // the batch runs the routines of its working copy
 };
 
 // The most cycles one step can add (ADC/SBC (zp),Y in binary mode across a page), the longest
@@ -203,32 +294,32 @@ static_assert(kStretchPcLimit > 0x10000, "a jump's target must be a valid stretc
 
 // --- Reset, interrupt, start-up ------------------------------------------------------------------
 
-template <Bus B>
-void Cpu6502<B>::reset6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::reset6502() {
   a = x = y = 0;
   pc = word(kResetVector);
   p = 0x34;   // I, B and bit 5 set; D clear
   sp = 0xFF;  // this board starts its stack at 0xFF, not 0xFD
 }
 
-template <Bus B>
-void Cpu6502<B>::irq6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::irq6502() {
   // The pushes go through the bus; p is pushed as it is, bit 4 included.
   pushBus(static_cast<std::uint8_t>(pc >> 8));
   pushBus(static_cast<std::uint8_t>(pc));
-  pushBus(p);
+  pushBus(status());
   p |= flag::I;  // D is left as it was
   pc = word(kInterruptVector);
 }
 
-template <Bus B>
-void Cpu6502<B>::init6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::init6502() {
   const auto now = std::chrono::system_clock::now().time_since_epoch().count();
   init6502(static_cast<std::uint64_t>(now));
 }
 
-template <Bus B>
-void Cpu6502<B>::init6502(std::uint64_t seed) {
+template <Bus B, class State>
+void Cpu6502<B, State>::init6502(std::uint64_t seed) {
   if constexpr (SeededBus<B>) bus.seedRandom(seed);
   for (std::size_t op = 0; op < 256; ++op) cycleTable[op] = kOpcodeMap[op].cycles;
 }
@@ -236,8 +327,8 @@ void Cpu6502<B>::init6502(std::uint64_t seed) {
 // --- The instruction step ------------------------------------------------------------------------
 
 // Not inlined, also not into run6502's batch, whose last step it runs.
-template <Bus B>
-[[gnu::noinline]] void Cpu6502<B>::step6502() {
+template <Bus B, class State>
+[[gnu::noinline]] void Cpu6502<B, State>::step6502() {
   wrapPc();
   opcode = mem(pc);  // straight from the array: no ports, no mirror
   dispatch(opcode);
@@ -247,24 +338,24 @@ template <Bus B>
 // pc leaves the array only through a branch taken below address 0 or a run far past 0xFFFF.
 // Such a fetch wraps pc into the 16-bit address space, as the processor's own 16 address lines
 // would; any pc inside the array is fetched from unchanged.
-template <Bus B>
-void Cpu6502<B>::wrapPc() {
+template <Bus B, class State>
+void Cpu6502<B, State>::wrapPc() {
   if (static_cast<std::uint32_t>(pc) >= static_cast<std::uint32_t>(kMemorySize)) [[unlikely]]
     pc &= 0xFFFF;
 }
 
 // The interrupt is requested every 8000 counted cycles; the overshoot is discarded, and a request
 // that finds I set is dropped, not held pending.
-template <Bus B>
-void Cpu6502<B>::checkInterrupt() {
+template <Bus B, class State>
+void Cpu6502<B, State>::checkInterrupt() {
   if (cycleCount >= kInterruptThreshold) [[unlikely]] {
     cycleCount = 0;
     if ((p & flag::I) == 0) irq6502();
   }
 }
 
-template <Bus B>
-void Cpu6502<B>::dispatch(std::uint8_t op) {
+template <Bus B, class State>
+void Cpu6502<B, State>::dispatch(std::uint8_t op) {
   // Laid out by hand: the 256 cases as 16 rows of 16, as the opcode map is.
   // clang-format off
 #define M6502_CASE(n) \
@@ -293,9 +384,9 @@ void Cpu6502<B>::dispatch(std::uint8_t op) {
 // Done here, per opcode, so that pc moves by a constant in each case and the cycles are the map's
 // figure for the opcode as a constant (the same that init6502 puts in cycleTable). They are added
 // before the routine runs, so a bus access in the routine that clears the counter discards them.
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::execute() {
+void Cpu6502<B, State>::execute() {
   constexpr OpcodeEntry e = kOpcodeMap[Op];
   using enum Ins;
   ++pc;
@@ -378,20 +469,12 @@ void Cpu6502<B>::execute() {
 
 // --- Batches -------------------------------------------------------------------------------------
 
-// The registers are char-sized, so every store into them or into memory may alias every other
-// field, and the compiler would write each one back to this object and reload it around every
-// access. A working copy that lives only here keeps them in host registers across the whole
-// batch; the board's handlers see that copy, through the state they are passed, while it runs.
-// flatten inlines the dispatch, its routines and modes and the bus's inline handlers into the
-// batch's loop, so that a step pays for no call.
-// Inside the batch nothing reads opcode (each routine knows its own), so the copy does not keep
-// it; the last step runs as step6502 on this object, which leaves opcode as a single step does.
-template <Bus B>
-[[gnu::flatten]] void Cpu6502<B>::run6502(int steps) {
+// The last step of a batch runs as step6502 on this object, which leaves opcode as a single step
+// does; the others run in runSteps.
+template <Bus B, class State>
+void Cpu6502<B, State>::run6502(int steps) {
   if (steps <= 0) return;
-  Cpu6502 live(*this);
-  live.runSteps(steps - 1);
-  static_cast<CpuState&>(*this) = live;
+  runSteps(steps - 1);
   step6502();
 }
 
@@ -399,24 +482,77 @@ template <Bus B>
 // check: a stretch is at most as long as the cycles left before the threshold allow (no step adds
 // more than kMaxStepCycles, and the bus only ever clears the counter), and it starts below
 // kStretchPcLimit, from where its sequential fetches cannot reach the end of the array. The only
-// other way out, a branch, ends the stretch where its target is not below that limit. Near the
-// threshold or the end of the array a stretch is one step long: step6502 exactly.
-template <Bus B>
-void Cpu6502<B>::runSteps(int steps) {
-  stepsLeft = steps;
-  while (stepsLeft > 0) {
-    wrapPc();  // the fetch's pc check, once per stretch
-    stretch = stretchLength();
-    stepsLeft -= stretch;
-    do {
-      dispatch(mem(pc));
-    } while (--stretch > 0);
-    checkInterrupt();
+// other way out, a taken branch, ends the stretch where its target is not below that limit. Near
+// the threshold or the end of the array a stretch is one step long: step6502 exactly.
+//
+// The registers are char-sized, so every store into them or into memory may alias every other
+// field, and the compiler would write each one back to this object and reload it around every
+// access. A working copy that lives only here keeps them in host registers across the whole
+// batch; the board's handlers see that copy, through the state they are passed, while it runs.
+// flatten inlines the routines and modes and the bus's inline handlers into the loop, so that a
+// step pays for no call. Inside the batch nothing reads opcode (each routine knows its own), so
+// the copy does not keep it.
+//
+// Inside a stretch each opcode's case ends in a dispatch of its own, a jump through a table of the
+// cases' labels, rather than in a jump back to one shared switch: the host then predicts each
+// opcode's successor from where it stands, and the step costs no bounds check of the opcode. The
+// table and the cases are the opcode map's 256 cells in its order, each running execute<op>.
+// Taking a label's address is a GNU extension, which GCC and Clang both have.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+template <Bus B, class State>
+[[gnu::flatten]] void Cpu6502<B, State>::runSteps(int steps) {
+  // Laid out by hand: the 256 labels and cases as 16 rows of 16, as the opcode map is.
+  // clang-format off
+#define M6502_ROW(h, item)                                                                 \
+  item(h, 0) item(h, 1) item(h, 2) item(h, 3) item(h, 4) item(h, 5) item(h, 6) item(h, 7)  \
+  item(h, 8) item(h, 9) item(h, A) item(h, B) item(h, C) item(h, D) item(h, E) item(h, F)
+#define M6502_GRID(item)                                                                   \
+  M6502_ROW(0, item) M6502_ROW(1, item) M6502_ROW(2, item) M6502_ROW(3, item)              \
+  M6502_ROW(4, item) M6502_ROW(5, item) M6502_ROW(6, item) M6502_ROW(7, item)              \
+  M6502_ROW(8, item) M6502_ROW(9, item) M6502_ROW(A, item) M6502_ROW(B, item)              \
+  M6502_ROW(C, item) M6502_ROW(D, item) M6502_ROW(E, item) M6502_ROW(F, item)
+#define M6502_LABEL(h, l) &&op##h##l,
+#define M6502_CASE(h, l)                                       \
+  op##h##l:                                                    \
+    live.template execute<0x##h##l>();                         \
+    if (!live.template continueStretch<0x##h##l>(n)) goto stretchEnd; \
+    goto *cases[live.mem(live.pc)];
+  static constexpr const void* kCases[256] = {M6502_GRID(M6502_LABEL)};
+  // clang-format on
+  // A copy of the table in this frame, reached from the stack pointer: the table itself would
+  // have its address formed again before every dispatch, or hold a register of its own.
+  std::array<const void*, 256> cases;
+  std::memcpy(cases.data(), kCases, sizeof kCases);
+  Cpu6502<B, WideState> live(bus);
+  static_cast<CpuState&>(live) = *this;
+  live.pc = pc;
+  live.ea = ea;
+  live.setStatus(p);
+  live.stepsLeft = steps;
+  while (live.stepsLeft > 0) {
+    live.wrapPc();  // the fetch's pc check, once per stretch
+    int n = live.stretchLength();
+    live.stepsLeft -= n;
+    goto* cases[live.mem(live.pc)];
+    M6502_GRID(M6502_CASE)
+  stretchEnd:
+    live.stepsLeft += n;  // the steps of a stretch that a branch cut short go back to the batch
+    live.checkInterrupt();
   }
+  static_cast<CpuState&>(*this) = live;
+  pc = static_cast<std::int32_t>(live.pc);
+  ea = static_cast<std::int32_t>(live.ea);
+  p = live.status();
+#undef M6502_CASE
+#undef M6502_LABEL
+#undef M6502_GRID
+#undef M6502_ROW
 }
+#pragma GCC diagnostic pop
 
-template <Bus B>
-int Cpu6502<B>::stretchLength() const {
+template <Bus B, class State>
+int Cpu6502<B, State>::stretchLength() const {
   if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit) return 1;
   const std::int64_t headroom = std::int64_t{kInterruptThreshold} - 1 - cycleCount;
   const std::int64_t n =
@@ -424,15 +560,18 @@ int Cpu6502<B>::stretchLength() const {
   return n < 1 ? 1 : static_cast<int>(n);
 }
 
-// A taken branch is the one control transfer that can take pc out of the array (all others load
-// a 16-bit address). Inside a stretch, a target not below the limit makes this step the
-// stretch's last and hands the rest back to the batch.
-template <Bus B>
-void Cpu6502<B>::checkBranchTarget() {
-  if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit && stretch > 0) [[unlikely]] {
-    stepsLeft += stretch - 1;
-    stretch = 1;
+// Counts a step of the stretch, whose steps left are n, and says whether the next may follow in
+// it. A branch is the one control transfer that can take pc out of the array (all others load a
+// 16-bit address), so after a branch a pc not below the limit ends the stretch.
+template <Bus B, class State>
+template <int Op>
+bool Cpu6502<B, State>::continueStretch(int& n) const {
+  --n;
+  if constexpr (kOpcodeMap[Op].mode == Mode::rel) {
+    if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit) [[unlikely]]
+      return false;
   }
+  return n > 0;
 }
 
 }  // namespace m6502

@@ -65,13 +65,21 @@ struct CpuState {
 // counter-clearing addresses reset cycleCount), and whether an address is write-protected, which
 // INC and DEC ask because they change the array in place rather than through write6502.
 // Resolved at compile time: no virtual call per access. A handler may clear cycleCount but never
-// raises it, and does not read opcode: run6502 relies on both (Cpu6502.h).
+// raises it, and does not read opcode, pc, ea or p: run6502 relies on all of these, since inside
+// its batch they are kept elsewhere (Cpu6502.h).
 template <class B>
 concept Bus = requires(B& bus, std::int32_t address, std::uint8_t byte, CpuState& cpu) {
   { bus.memory } -> std::convertible_to<Memory&>;
   { bus.boardRead(address, cpu) } -> std::same_as<std::uint8_t>;
   { bus.write6502(address, byte, cpu) } -> std::same_as<void>;
   { bus.writeProtected(address) } -> std::same_as<bool>;
+};
+
+// A bus whose handlers take the batch's 64-bit addresses as well (FlatBus), so that the core hands
+// them on as they are; every other bus is given them as 32-bit values.
+template <class B>
+concept WideAddressBus = Bus<B> && requires {
+  requires B::kWideAddresses;
 };
 
 // A bus with a pseudo-random generator of its own, which init6502 seeds; other buses have none.

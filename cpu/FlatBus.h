@@ -12,17 +12,25 @@ namespace m6502 {
 struct FlatBus {
   Memory memory{};
 
-  // Addresses are never negative; through 32-bit unsigned the index costs no sign extension.
+  // Addresses are never negative; through unsigned the index costs no sign extension. The
+  // batch's addresses come as 64-bit values, which index the array as they are.
+  static constexpr bool kWideAddresses = true;
   std::uint8_t boardRead(std::int32_t address, CpuState&) {
     return memory[static_cast<std::uint32_t>(address)];
+  }
+  std::uint8_t boardRead(std::int64_t address, CpuState&) {
+    return memory[static_cast<std::uint64_t>(address)];
   }
   void write6502(std::int32_t address, std::uint8_t byte, CpuState&) {
     memory[static_cast<std::uint32_t>(address)] = byte;
   }
-  bool writeProtected(std::int32_t) const { return false; }
+  void write6502(std::int64_t address, std::uint8_t byte, CpuState&) {
+    memory[static_cast<std::uint64_t>(address)] = byte;
+  }
+  bool writeProtected(std::int64_t) const { return false; }
 };
 
-static_assert(Bus<FlatBus>);
+static_assert(WideAddressBus<FlatBus>);
 
 // Compiled once, in FlatBus.cpp.
 extern template class Cpu6502<FlatBus>;

@@ -11,8 +11,8 @@ namespace m6502 {
 // --- Arithmetic ----------------------------------------------------------------------------------
 
 // V, C and the binary result of a + operand + C; shared by ADC and SBC (SBC adds the complement).
-template <Bus B>
-void Cpu6502<B>::addWithCarry(std::uint8_t operand) {
+template <Bus B, class State>
+void Cpu6502<B, State>::addWithCarry(std::uint8_t operand) {
   const int carryIn = p & flag::C;
   const int total = a + operand + carryIn;  // 0 to 511
   savedCarry = static_cast<std::int16_t>(carryIn);
@@ -26,8 +26,8 @@ void Cpu6502<B>::addWithCarry(std::uint8_t operand) {
 
 // This board's decimal correction looks only at the two digits of the 8-bit result, so some sums
 // come out as non-BCD (0x09 + 0x09 gives 0x12). Programs rely on it: keep it exactly so.
-template <Bus B>
-void Cpu6502<B>::decimalCorrect() {
+template <Bus B, class State>
+void Cpu6502<B, State>::decimalCorrect() {
   if ((a & 0x0F) > 9) a = static_cast<std::uint8_t>(a + 0x06);
   if ((a & 0xF0) > 0x90) {
     a = static_cast<std::uint8_t>(a + 0x60);
@@ -35,9 +35,9 @@ void Cpu6502<B>::decimalCorrect() {
   }
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::adc6502() {
+void Cpu6502<B, State>::adc6502() {
   addrMode6502<Op>();
   value = read6502(ea);
   addWithCarry(value);
@@ -50,9 +50,9 @@ void Cpu6502<B>::adc6502() {
   setZN(a);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::sbc6502() {
+void Cpu6502<B, State>::sbc6502() {
   addrMode6502<Op>();
   value = static_cast<std::uint8_t>(read6502(ea) ^ 0xFF);
   addWithCarry(value);
@@ -68,26 +68,26 @@ void Cpu6502<B>::sbc6502() {
 
 // --- Logic, bit tests, compares ------------------------------------------------------------------
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::and6502() {
+void Cpu6502<B, State>::and6502() {
   addrMode6502<Op>();
   value = read6502(ea);
   a &= value;
   setZN(a);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::ora6502() {
+void Cpu6502<B, State>::ora6502() {
   addrMode6502<Op>();
   a |= read6502(ea);
   setZN(a);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::eor6502() {
+void Cpu6502<B, State>::eor6502() {
   addrMode6502<Op>();
   a ^= read6502(ea);
   setZN(a);
@@ -95,48 +95,48 @@ void Cpu6502<B>::eor6502() {
 
 // BIT takes N and V from the operand in every mode, immediate included (a stock 65C02's BIT #
 // leaves them alone).
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::bit6502() {
+void Cpu6502<B, State>::bit6502() {
   addrMode6502<Op>();
   value = read6502(ea);
-  const std::uint8_t z = (a & value) == 0 ? flag::Z : 0;
-  p = static_cast<std::uint8_t>((p & ~(flag::N | flag::V | flag::Z)) | (value & 0xC0) | z);
+  p = static_cast<std::uint8_t>((p & ~flag::V) | (value & flag::V));
+  setZandN((a & value) == 0, (value & flag::N) != 0);
 }
 
-template <Bus B>
-void Cpu6502<B>::compare(std::uint8_t reg) {
+template <Bus B, class State>
+void Cpu6502<B, State>::compare(std::uint8_t reg) {
   const std::uint8_t m = read6502(ea);
   value = static_cast<std::uint8_t>(reg - m);
   setZNC(value, reg >= m);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::cmp6502() {
+void Cpu6502<B, State>::cmp6502() {
   addrMode6502<Op>();
   compare(a);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::cpx6502() {
+void Cpu6502<B, State>::cpx6502() {
   addrMode6502<Op>();
   compare(x);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::cpy6502() {
+void Cpu6502<B, State>::cpy6502() {
   addrMode6502<Op>();
   compare(y);
 }
 
 // --- Memory read-modify-write --------------------------------------------------------------------
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::asl6502() {
+void Cpu6502<B, State>::asl6502() {
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
   value = static_cast<std::uint8_t>(m << 1);
@@ -144,9 +144,9 @@ void Cpu6502<B>::asl6502() {
   setZNC(value, m >> 7);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::lsr6502() {
+void Cpu6502<B, State>::lsr6502() {
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
   value = static_cast<std::uint8_t>(m >> 1);
@@ -154,9 +154,9 @@ void Cpu6502<B>::lsr6502() {
   setZNC(value, m & 0x01);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::rol6502() {
+void Cpu6502<B, State>::rol6502() {
   savedCarry = p & flag::C;
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
@@ -165,9 +165,9 @@ void Cpu6502<B>::rol6502() {
   setZNC(value, m >> 7);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::ror6502() {
+void Cpu6502<B, State>::ror6502() {
   savedCarry = p & flag::C;
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
@@ -177,22 +177,22 @@ void Cpu6502<B>::ror6502() {
 }
 
 // TSB and TRB take Z from the new byte, not from A AND M as a stock 65C02 does.
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::tsb6502() {
+void Cpu6502<B, State>::tsb6502() {
   addrMode6502<Op>();
   const auto r = static_cast<std::uint8_t>(a | read6502(ea));
   write6502(ea, r);
-  setFlag(flag::Z, r == 0);
+  setZandN(r == 0, negativeFlag());
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::trb6502() {
+void Cpu6502<B, State>::trb6502() {
   addrMode6502<Op>();
   const auto r = static_cast<std::uint8_t>(read6502(ea) & ~a);
   write6502(ea, r);
-  setFlag(flag::Z, r == 0);
+  setZandN(r == 0, negativeFlag());
 }
 
 // INC and DEC change the array in place, bypassing the write handler (so a change at 0x2600
@@ -200,11 +200,11 @@ void Cpu6502<B>::trb6502() {
 // says an address is write-protected (the board's program ROM), the array is left as it is and
 // the flags come from the changed byte, as for the other read-modify-write instructions, so no
 // program can corrupt its ROM.
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::inc6502() {
+void Cpu6502<B, State>::inc6502() {
   addrMode6502<Op>();
-  if (bus.writeProtected(ea)) {
+  if (bus.writeProtected(busAddress(ea))) {
     value = static_cast<std::uint8_t>(read6502(ea) + 1);
   } else {
     ++mem(ea);
@@ -213,11 +213,11 @@ void Cpu6502<B>::inc6502() {
   setZN(value);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::dec6502() {
+void Cpu6502<B, State>::dec6502() {
   addrMode6502<Op>();
-  if (bus.writeProtected(ea)) {
+  if (bus.writeProtected(busAddress(ea))) {
     value = static_cast<std::uint8_t>(read6502(ea) - 1);
   } else {
     --mem(ea);
@@ -228,139 +228,139 @@ void Cpu6502<B>::dec6502() {
 
 // --- Register shifts, increments and decrements --------------------------------------------------
 
-template <Bus B>
-void Cpu6502<B>::asla6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::asla6502() {
   const int c = a >> 7;
   a = static_cast<std::uint8_t>(a << 1);
   setZNC(a, c);
 }
 
-template <Bus B>
-void Cpu6502<B>::lsra6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::lsra6502() {
   const int c = a & 0x01;
   a = static_cast<std::uint8_t>(a >> 1);
   setZNC(a, c);
 }
 
-template <Bus B>
-void Cpu6502<B>::rola6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::rola6502() {
   savedCarry = p & flag::C;
   const int c = a >> 7;
   a = static_cast<std::uint8_t>((a << 1) | savedCarry);
   setZNC(a, c);
 }
 
-template <Bus B>
-void Cpu6502<B>::rora6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::rora6502() {
   savedCarry = p & flag::C;
   const int c = a & 0x01;
   a = static_cast<std::uint8_t>((a >> 1) | (savedCarry << 7));
   setZNC(a, c);
 }
 
-template <Bus B>
-void Cpu6502<B>::ina6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::ina6502() {
   setZN(++a);
 }
-template <Bus B>
-void Cpu6502<B>::dea6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::dea6502() {
   setZN(--a);
 }
-template <Bus B>
-void Cpu6502<B>::inx6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::inx6502() {
   setZN(++x);
 }
-template <Bus B>
-void Cpu6502<B>::iny6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::iny6502() {
   setZN(++y);
 }
-template <Bus B>
-void Cpu6502<B>::dex6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::dex6502() {
   setZN(--x);
 }
-template <Bus B>
-void Cpu6502<B>::dey6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::dey6502() {
   setZN(--y);
 }
 
 // --- Loads and stores ----------------------------------------------------------------------------
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::lda6502() {
+void Cpu6502<B, State>::lda6502() {
   addrMode6502<Op>();
   a = read6502(ea);
   setZN(a);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::ldx6502() {
+void Cpu6502<B, State>::ldx6502() {
   addrMode6502<Op>();
   x = read6502(ea);
   setZN(x);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::ldy6502() {
+void Cpu6502<B, State>::ldy6502() {
   addrMode6502<Op>();
   y = read6502(ea);
   setZN(y);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::sta6502() {
+void Cpu6502<B, State>::sta6502() {
   addrMode6502<Op>();
   write6502(ea, a);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::stx6502() {
+void Cpu6502<B, State>::stx6502() {
   addrMode6502<Op>();
   write6502(ea, x);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::sty6502() {
+void Cpu6502<B, State>::sty6502() {
   addrMode6502<Op>();
   write6502(ea, y);
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::stz6502() {
+void Cpu6502<B, State>::stz6502() {
   addrMode6502<Op>();
   write6502(ea, 0);
 }
 
 // --- Transfers -----------------------------------------------------------------------------------
 
-template <Bus B>
-void Cpu6502<B>::tax6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::tax6502() {
   setZN(x = a);
 }
-template <Bus B>
-void Cpu6502<B>::tay6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::tay6502() {
   setZN(y = a);
 }
-template <Bus B>
-void Cpu6502<B>::tsx6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::tsx6502() {
   setZN(x = sp);
 }
-template <Bus B>
-void Cpu6502<B>::txa6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::txa6502() {
   setZN(a = x);
 }
-template <Bus B>
-void Cpu6502<B>::tya6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::tya6502() {
   setZN(a = y);
 }
-template <Bus B>
-void Cpu6502<B>::txs6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::txs6502() {
   sp = x;
 }
 
@@ -368,135 +368,149 @@ void Cpu6502<B>::txs6502() {
 
 // PHA and PHP store straight into the array, PHX and PHY through the bus; on the stack page the
 // two are the same.
-template <Bus B>
-void Cpu6502<B>::pha6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::pha6502() {
   pushDirect(a);
 }
-template <Bus B>
-void Cpu6502<B>::php6502() {
-  pushDirect(p);  // bits 4 and 5 as they are, not forced
+template <Bus B, class State>
+void Cpu6502<B, State>::php6502() {
+  pushDirect(status());  // bits 4 and 5 as they are, not forced
 }
-template <Bus B>
-void Cpu6502<B>::phx6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::phx6502() {
   pushBus(x);
 }
-template <Bus B>
-void Cpu6502<B>::phy6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::phy6502() {
   pushBus(y);
 }
-template <Bus B>
-void Cpu6502<B>::pla6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::pla6502() {
   setZN(a = pull());
 }
-template <Bus B>
-void Cpu6502<B>::plp6502() {
-  p = pull() | flag::U;
+template <Bus B, class State>
+void Cpu6502<B, State>::plp6502() {
+  setStatus(pull() | flag::U);
 }
-template <Bus B>
-void Cpu6502<B>::plx6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::plx6502() {
   setZN(x = pull());
 }
-template <Bus B>
-void Cpu6502<B>::ply6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::ply6502() {
   setZN(y = pull());
 }
 
 // --- Flags ---------------------------------------------------------------------------------------
 
-template <Bus B>
-void Cpu6502<B>::clc6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::clc6502() {
   p &= ~flag::C;
 }
-template <Bus B>
-void Cpu6502<B>::cld6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::cld6502() {
   p &= ~flag::D;
 }
-template <Bus B>
-void Cpu6502<B>::cli6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::cli6502() {
   p &= ~flag::I;
 }
-template <Bus B>
-void Cpu6502<B>::clv6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::clv6502() {
   p &= ~flag::V;
 }
-template <Bus B>
-void Cpu6502<B>::sec6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::sec6502() {
   p |= flag::C;
 }
-template <Bus B>
-void Cpu6502<B>::sed6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::sed6502() {
   p |= flag::D;
 }
-template <Bus B>
-void Cpu6502<B>::sei6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::sei6502() {
   p |= flag::I;
 }
 
 // --- Branches, jumps, subroutines, interrupts ----------------------------------------------------
 
-// A taken branch costs one cycle more, whatever page its target is on.
-template <Bus B>
+// A taken branch costs one cycle more, whatever page its target is on. pc is not reduced modulo
+// 0x10000. The empty asm keeps pc past the displacement and the displacement two adds: folded
+// into one three-operand lea, they would cost a cycle more of latency on the chain pc ->
+// displacement -> pc, which sets the speed of a tight loop.
+template <Bus B, class State>
+void Cpu6502<B, State>::takeBranch() {
+  asm("" : "+r"(pc));
+  pc += ea;
+  ++cycleCount;
+}
+
+// Branches on one flag; the rest of the branch rules are takeBranch's.
+template <Bus B, class State>
 template <std::uint8_t Mask, bool Set>
-void Cpu6502<B>::branchIf() {
-  if (((p & Mask) != 0) == Set) {
+void Cpu6502<B, State>::branchIf() {
+  bool on = false;
+  if constexpr (Mask == flag::Z)
+    on = zeroFlag();
+  else if constexpr (Mask == flag::N)
+    on = negativeFlag();
+  else
+    on = (p & Mask) != 0;
+  if (on == Set) {
     relative6502();
-    pc += ea;  // not reduced modulo 0x10000
-    ++cycleCount;
-    checkBranchTarget();
+    takeBranch();
   } else {
     value = mem(pc++);
   }
 }
 
-template <Bus B>
-void Cpu6502<B>::bpl6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::bpl6502() {
   branchIf<flag::N, false>();
 }
-template <Bus B>
-void Cpu6502<B>::bmi6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::bmi6502() {
   branchIf<flag::N, true>();
 }
-template <Bus B>
-void Cpu6502<B>::bvc6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::bvc6502() {
   branchIf<flag::V, false>();
 }
-template <Bus B>
-void Cpu6502<B>::bvs6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::bvs6502() {
   branchIf<flag::V, true>();
 }
-template <Bus B>
-void Cpu6502<B>::bcc6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::bcc6502() {
   branchIf<flag::C, false>();
 }
-template <Bus B>
-void Cpu6502<B>::bcs6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::bcs6502() {
   branchIf<flag::C, true>();
 }
-template <Bus B>
-void Cpu6502<B>::bne6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::bne6502() {
   branchIf<flag::Z, false>();
 }
-template <Bus B>
-void Cpu6502<B>::beq6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::beq6502() {
   branchIf<flag::Z, true>();
 }
-template <Bus B>
-void Cpu6502<B>::bra6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::bra6502() {
   relative6502();
-  pc += ea;
-  ++cycleCount;
-  checkBranchTarget();
+  takeBranch();
 }
 
-template <Bus B>
+template <Bus B, class State>
 template <int Op>
-void Cpu6502<B>::jmp6502() {
+void Cpu6502<B, State>::jmp6502() {
   addrMode6502<Op>();
   pc = ea;
 }
 
-template <Bus B>
-void Cpu6502<B>::jsr6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::jsr6502() {
   ++pc;  // the last byte of the JSR: return address - 1
   pushBus(static_cast<std::uint8_t>(pc >> 8));
   pushBus(static_cast<std::uint8_t>(pc));
@@ -505,27 +519,27 @@ void Cpu6502<B>::jsr6502() {
   pc = ea;
 }
 
-template <Bus B>
-void Cpu6502<B>::rts6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::rts6502() {
   const std::uint8_t lo = pull();
   const std::uint8_t hi = pull();
   pc = (hi << 8) + lo + 1;
 }
 
-template <Bus B>
-void Cpu6502<B>::rti6502() {
-  p = pull() | flag::U;  // B and the rest as pulled
+template <Bus B, class State>
+void Cpu6502<B, State>::rti6502() {
+  setStatus(pull() | flag::U);  // B and the rest as pulled
   const std::uint8_t lo = pull();
   const std::uint8_t hi = pull();
   pc = (hi << 8) + lo;
 }
 
-template <Bus B>
-void Cpu6502<B>::brk6502() {
+template <Bus B, class State>
+void Cpu6502<B, State>::brk6502() {
   ++pc;  // the byte after BRK is skipped on return
   pushBus(static_cast<std::uint8_t>(pc >> 8));
   pushBus(static_cast<std::uint8_t>(pc));
-  pushBus(p);              // B not forced in the pushed byte
+  pushBus(status());       // B not forced in the pushed byte
   p |= flag::B | flag::I;  // D is left as it was
   pc = word(kInterruptVector);
 }

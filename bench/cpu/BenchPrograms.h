@@ -46,7 +46,18 @@ inline constexpr std::uint8_t kLoop[] = {
 
 inline constexpr int kStepsPerBatch = 4000;  // one frame's worth
 
-enum class Program { loop, nops };
+// The loop shapes whose speed is set by something other than the instruction count: a branch to
+// itself, as a program idles, and a counted loop of two instructions, at 0x0200 as well.
+inline constexpr std::uint8_t kBranchToSelf[] = {
+    0x80, 0xFE,  // idle: BRA idle
+};
+inline constexpr std::uint8_t kCountDown[] = {
+    0xCA,        // loop: DEX
+    0xD0, 0xFD,  //       BNE loop
+    0x80, 0xFB,  //       BRA loop
+};
+
+enum class Program { loop, nops, branchToSelf, countDown };
 
 // A processor over its own bus (allocated, as the board is a few hundred KB), running one of the
 // programs from 0x0200 with interrupts masked as after reset.
@@ -60,6 +71,11 @@ struct BenchMachine {
       for (std::size_t i = 0; i < sizeof kLoop; ++i) bus->memory[0x0200 + i] = kLoop[i];
       bus->memory[0x30] = 0xF8;  // (zp),Y pointer 0x04F8: crosses a page as Y runs
       bus->memory[0x31] = 0x04;
+    } else if (program == Program::branchToSelf) {
+      for (std::size_t i = 0; i < sizeof kBranchToSelf; ++i)
+        bus->memory[0x0200 + i] = kBranchToSelf[i];
+    } else if (program == Program::countDown) {
+      for (std::size_t i = 0; i < sizeof kCountDown; ++i) bus->memory[0x0200 + i] = kCountDown[i];
     } else {
       // NOP (0xEA) at every address; pc runs off the end of the array and wraps to 0x0000 & co.
       for (std::int32_t i = 0; i < kMemorySize; ++i)

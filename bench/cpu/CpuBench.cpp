@@ -1,6 +1,6 @@
-// Emulated instructions per second of the core: run6502 over the mixed loop and over a stream of
-// NOPs on the flat bus, the mixed loop on the board's bus, and step6502 called one instruction at
-// a time (BenchPrograms.h).
+// Emulated instructions per second of the core: run6502 over the mixed loop, a stream of NOPs, a
+// branch to itself and a DEX/BNE loop on the flat bus, the mixed loop on the board's bus, and
+// step6502 called one instruction at a time (BenchPrograms.h).
 #include <benchmark/benchmark.h>
 
 #include "BenchPrograms.h"
@@ -30,6 +30,17 @@ void BM_Run6502Nops(benchmark::State& state) {
   runBatches<FlatBus>(state, Program::nops);
 }
 BENCHMARK(BM_Run6502Nops);
+
+// The loop shapes: BRA to itself, DEX/BNE, and the NOP stream above as a sled of one-byte steps.
+void BM_Run6502BranchToSelf(benchmark::State& state) {
+  runBatches<FlatBus>(state, Program::branchToSelf);
+}
+BENCHMARK(BM_Run6502BranchToSelf);
+
+void BM_Run6502CountDown(benchmark::State& state) {
+  runBatches<FlatBus>(state, Program::countDown);
+}
+BENCHMARK(BM_Run6502CountDown);
 
 void BM_Run6502BoardBus(benchmark::State& state) {
   runBatches<vorlix::Board>(state, Program::loop);

@@ -3,7 +3,7 @@
 // instructions per emulated instruction are the difference of two runs divided by the difference
 // of their counts (see README.md here).
 //
-//   vorlix_cpu_steps loop|nops flat|board INSTRUCTIONS
+//   vorlix_cpu_steps loop|nops|self|countdown flat|board INSTRUCTIONS
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -30,7 +30,8 @@ void run(m6502::bench::Program program, long long instructions) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: vorlix_cpu_steps loop|nops flat|board INSTRUCTIONS\n");
+  std::fprintf(stderr,
+               "usage: vorlix_cpu_steps loop|nops|self|countdown flat|board INSTRUCTIONS\n");
   return 2;
 }
 
@@ -42,10 +43,20 @@ int main(int argc, char** argv) {
   const std::string_view bus = argv[2];
   char* end = nullptr;
   const long long instructions = std::strtoll(argv[3], &end, 10);
-  if ((name != "loop" && name != "nops") || (bus != "flat" && bus != "board") || *end != '\0' ||
-      instructions < 0)
+  using m6502::bench::Program;
+  Program program{};
+  if (name == "loop") {
+    program = Program::loop;
+  } else if (name == "nops") {
+    program = Program::nops;
+  } else if (name == "self") {
+    program = Program::branchToSelf;
+  } else if (name == "countdown") {
+    program = Program::countDown;
+  } else {
     return usage();
-  const auto program = name == "loop" ? m6502::bench::Program::loop : m6502::bench::Program::nops;
+  }
+  if ((bus != "flat" && bus != "board") || *end != '\0' || instructions < 0) return usage();
   if (bus == "flat") {
     run<m6502::FlatBus>(program, instructions);
   } else {

@@ -49,15 +49,19 @@ TEST(InputPorts, ComposedFromHeldKeys) {
       {{kKeyCtrl, kKey1, kKey2},                 kPortStick2, 0xFF},
   };
   // clang-format on
-  for (const PortCase& c : cases) {
-    for (std::uint8_t stored : {0x00, 0xFF, 0x5A}) {
-      auto board = std::make_unique<Board>();
-      m6502::CpuState cpu;
-      for (std::uint8_t key : c.held) board->keyState[key] = 1;
-      board->memory[static_cast<std::size_t>(c.address)] = stored;
-      EXPECT_EQ(board->boardRead(c.address, cpu), c.expected)
-          << std::hex << "address 0x" << c.address << ", " << c.held.size() << " keys held, 0x"
-          << int{stored} << " stored";
+  // Read as a single step does, and as a frame does, with the keys latched.
+  for (const bool latched : {false, true}) {
+    for (const PortCase& c : cases) {
+      for (std::uint8_t stored : {0x00, 0xFF, 0x5A}) {
+        auto board = std::make_unique<Board>();
+        m6502::CpuState cpu;
+        for (std::uint8_t key : c.held) board->keyState[key] = 1;
+        if (latched) board->latchPorts();
+        board->memory[static_cast<std::size_t>(c.address)] = stored;
+        EXPECT_EQ(board->boardRead(c.address, cpu), c.expected)
+            << std::hex << "address 0x" << c.address << ", " << c.held.size() << " keys held, 0x"
+            << int{stored} << " stored" << (latched ? ", latched" : "");
+      }
     }
   }
 }
@@ -77,16 +81,53 @@ TEST(InputPorts, Port2000KeepsLowBitsOfStoredByteAndStoresTheResult) {
       {0xFF, {kKeyCtrl}, 0xEF},
       {0x00, {kKey2, kKey3}, 0xF0},  // keys of other ports leave it alone
   };
-  for (const Port2000Case& c : cases) {
-    auto board = std::make_unique<Board>();
-    m6502::CpuState cpu;
-    board->write6502(kPortIn0, c.stored, cpu);
-    for (std::uint8_t key : c.held) board->keyState[key] = 1;
-    EXPECT_EQ(board->boardRead(kPortIn0, cpu), c.expected) << std::hex << int{c.stored};
-    EXPECT_EQ(board->memory[kPortIn0], c.expected);
-    // Once composed, the byte reads the same again (its upper bits were replaced).
-    EXPECT_EQ(board->boardRead(kPortIn0, cpu), c.expected);
+  for (const bool latched : {false, true}) {
+    for (const Port2000Case& c : cases) {
+      auto board = std::make_unique<Board>();
+      m6502::CpuState cpu;
+      for (std::uint8_t key : c.held) board->keyState[key] = 1;
+      if (latched) board->latchPorts();
+      board->write6502(kPortIn0, c.stored, cpu);
+      EXPECT_EQ(board->boardRead(kPortIn0, cpu), c.expected)
+          << std::hex << int{c.stored} << (latched ? ", latched" : "");
+      EXPECT_EQ(board->memory[kPortIn0], c.expected);
+      // Once composed, the byte reads the same again (its upper bits were replaced).
+      EXPECT_EQ(board->boardRead(kPortIn0, cpu), c.expected);
+      // A write between reads comes through: its low bits are the frame signal.
+      board->write6502(kPortIn0, 0x03, cpu);
+      EXPECT_EQ(board->boardRead(kPortIn0, cpu), (c.expected & 0xF0) | 0x03);
+    }
   }
+}
+
+// A frame holds the keys of its start for all its reads, and the next frame sees keys changed
+// in between; after a frame the ports follow keyState again at every read.
+TEST(InputPorts, AFrameReadsTheKeysHeldAtItsStart) {
+  RomSet roms;
+  // loop: LDA $2010 ; STA $10 ; LDA $2000 ; STA $11 ; LDA $2001 ; STA $12 ; LDA $2011 ;
+  //       STA $13 ; BRA loop
+  roms.put(0x4000, {0xAD, 0x10, 0x20, 0x85, 0x10, 0xAD, 0x00, 0x20, 0x85, 0x11, 0xAD,
+                    0x01, 0x20, 0x85, 0x12, 0xAD, 0x11, 0x20, 0x85, 0x13, 0x80, 0xEA})
+      .vectors(0x4000, 0x4000);
+  auto machine = startedMachine(roms);
+  ImageSurface surface;
+  const auto ports = [&] {
+    const auto& m = machine->board.memory;
+    return std::vector<int>{m[0x10], m[0x11], m[0x12], m[0x13]};
+  };
+  machine->setKey(kKeyRight, true);
+  machine->setKey(kKeyCtrl, true);
+  machine->runFrame(surface);
+  EXPECT_EQ(ports(), (std::vector<int>{0xFE, 0xE0, 0xEF, 0xFE}));
+  machine->setKey(kKeyRight, false);
+  machine->setKey(kKeyCtrl, false);
+  machine->setKey(kKey1, true);
+  machine->runFrame(surface);
+  EXPECT_EQ(ports(), (std::vector<int>{0xFF, 0xD0, 0xFF, 0xFF}));
+  machine->setKey(kKey1, false);
+  EXPECT_EQ(machine->board.boardRead(kPortIn0, machine->cpu) & 0xF0, 0xF0);
+  machine->setKey(kKeyUp, true);
+  EXPECT_EQ(machine->board.boardRead(kPortStick2, machine->cpu), 0xF7);
 }
 
 TEST(InputPorts, FollowKeyChangesBetweenReads) {

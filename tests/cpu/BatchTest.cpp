@@ -153,6 +153,53 @@ TEST(Batch, EveryPrefixOfABatchMatchesSingleSteps) {
   EXPECT_GT(seen.branchesPastLimit, 0);
 }
 
+// Every status byte, at the batch's start and pulled inside it, comes out of a batch as out of
+// single steps: pushed whole, tested by the branches, and changed in Z alone (TSB) or in N, V
+// and Z (BIT), every pairing of Z and N included.
+TEST(Batch, EveryStatusByteMatchesSingleSteps) {
+  // Assembled at 0x0200; 0x10 holds 0x00, 0x11 0xC0.
+  constexpr std::uint8_t kProgram[] = {
+      0x08,        // PHP
+      0x28,        // PLP        (the start's p, as pushed)
+      0x28,        // PLP        (the byte at 0x01FE)
+      0x08,        // PHP
+      0x30, 0x00,  // BMI +0
+      0xF0, 0x00,  // BEQ +0
+      0xD0, 0x00,  // BNE +0
+      0x10, 0x00,  // BPL +0
+      0x04, 0x10,  // TSB $10
+      0x08,        // PHP
+      0x24, 0x11,  // BIT $11
+      0x08,        // PHP
+      0xEA,        // NOP
+  };
+  constexpr int kProgramSteps = 13;
+  RecordingRig ref;
+  RecordingRig batched;
+  for (int start = 0; start < 256; ++start) {
+    for (int pulled : {0x00, 0x82, start ^ 0x82, 0xFF}) {
+      Start s;
+      std::copy(std::begin(kProgram), std::end(kProgram), s.memory->begin() + 0x0200);
+      (*s.memory)[0x11] = 0xC0;
+      (*s.memory)[0x1FE] = static_cast<std::uint8_t>(pulled);
+      s.registers.p = static_cast<std::uint8_t>(start | flag::I);  // no interrupt
+      s.registers.sp = 0xFD;
+      s.registers.a = static_cast<std::uint8_t>(start);
+      s.registers.pc = 0x0200;
+      for (int n = 1; n <= kProgramSteps; ++n) {
+        restart(ref, s);
+        for (int i = 0; i < n; ++i) ref.cpu.step6502();
+        restart(batched, s);
+        batched.cpu.run6502(n);
+        ASSERT_EQ(fields(batched.cpu), fields(ref.cpu))
+            << "p " << start << ", pulled " << pulled << ", " << n << " steps";
+        ASSERT_TRUE(batched.bus->memory == ref.bus->memory)
+            << "p " << start << ", pulled " << pulled << ", " << n << " steps";
+      }
+    }
+  }
+}
+
 // Long batches of random lengths, each continuing from the last, cover the longest stretches and
 // many interrupt periods.
 TEST(Batch, LongBatchesMatchSingleSteps) {

@@ -1,8 +1,11 @@
 // Our ROM sets run the same from a state however the run is cut: N frames straight, and the same N
 // with the state saved after any of them and loaded into another machine, end in the same state
-// and the same picture. A movie of a game plays back "verified".
+// and the same picture. A movie of a game plays back "verified". States saved by an earlier build
+// load and run on to the state that build reached.
 #include <gtest/gtest.h>
 
+#include "Hash.h"
+#include "MachineState.h"
 #include "Movie.h"
 #include "RomRun.h"
 #include "StateBytes.h"
@@ -107,6 +110,33 @@ TEST(Determinism, AMovieOfAGamePlaysBackVerified) {
     while (!player.finished()) player.runFrame(*played, playedSurface);
     EXPECT_EQ(player.verdict(), "verified") << set.name;
     EXPECT_EQ(player.framesRun(), 600) << set.name;
+  }
+}
+
+// State files kept from an earlier build (the demo in a game, at frame skip 3 and then 1; the
+// self-test part-way through its checks), each loaded and run on with its set's controls. The
+// hash after the run is the one that build reached from the same file: a change of the core or
+// the board that alters any step, a cycle count or a port byte shows here. Made with the runner:
+//   vorlix-runner --input game.txt --seed 7 --save-state demo-in-game.vstate roms/demo
+//     (game.txt: 20 frames idle, 4 with 1, 30 idle, 90 right and fire, 56 left and fire)
+//   vorlix-runner --seed 7 --frames 150 --save-state selftest-150.vstate roms/selftest
+TEST(Determinism, AStateSavedEarlierRunsOnToTheSameHash) {
+  struct SavedCase {
+    const SetCase& set;
+    const char* file;
+    std::uint64_t hash;  // stateHash after the run, from the build that saved the file
+  };
+  const SavedCase cases[] = {
+      {kSets[0], "demo-in-game.vstate", 0xb0ecbe925ad21b86},
+      {kSets[1], "selftest-150.vstate", 0x635e946ab53c5a19},
+  };
+  for (const SavedCase& c : cases) {
+    ImageSurface surface;
+    auto machine = started(c.set.folder);
+    ASSERT_EQ(loadStateFile(*machine, kRomsDataDir / c.file), std::nullopt) << c.file;
+    machine->board.redrawSurface(surface);
+    run(*machine, surface, c.set, 30, 30 + kFrames);
+    EXPECT_EQ(hashText(stateHash(*machine)), hashText(c.hash)) << c.file;
   }
 }
 

@@ -21,6 +21,7 @@ inline const std::filesystem::path kDemoDir = VORLIX_DEMO_DIR;
 inline const std::filesystem::path kSelfTestDir = VORLIX_SELFTEST_DIR;
 inline const std::filesystem::path kDemoLabels = VORLIX_DEMO_LABELS;
 inline const std::filesystem::path kSelfTestLabels = VORLIX_SELFTEST_LABELS;
+inline const std::filesystem::path kRomsDataDir = VORLIX_ROMS_DATA_DIR;  // fixtures of these tests
 
 // Addresses of a program's labels, read from an ld65 label file ("al 0040A3 .wait_frame").
 class Labels {
