@@ -25,7 +25,7 @@
 
 #include "ControlsDialog.h"
 #include "Gamepads.h"
-#include "KeyMap.h"
+#include "KeyEvents.h"
 #include "Screenshot.h"
 #include "X11Keyboard.h"
 
