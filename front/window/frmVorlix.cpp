@@ -118,9 +118,9 @@ class MenuBarStyle : public QProxyStyle {
 
 // How often the pads are read when no pump reads them: about once a frame.
 constexpr int kPadPollMilliseconds = 16;
-// Between frames the pads are read at most this often on the loop's clock: every paced frame,
-// and unpaced, where frames run far faster than a hand moves, without a look (and its system
-// calls) after each of them.
+// Between frames the pads are read before every frame when the pace says so, and otherwise,
+// where frames run far faster than a hand moves, at most this often on the loop's clock, without
+// a look (and its system calls) after each of them.
 constexpr double kPadPollSeconds = 0.001;
 
 }  // namespace
@@ -878,7 +878,9 @@ void frmVorlix::picScreen_KeyUp(const HostKey& key, int) {
 
 void frmVorlix::pollPadsBetweenFrames() {
   const double now = frameLoop->lastFrameEnd();
-  if (now - lastPadPoll < kPadPollSeconds && now >= lastPadPoll) return;
+  if (!frameLoop->pace().readInputsEveryFrame && now - lastPadPoll < kPadPollSeconds &&
+      now >= lastPadPoll)
+    return;
   lastPadPoll = now;
   padsPolled = true;
   pads->poll();

@@ -245,8 +245,7 @@ class frmVorlix : public QMainWindow {
   std::unique_ptr<Timeline> course;            // rewind, undo and movies
   StateSlots slotFiles;
   int slotInUse = 1;
-  QString movieFile;                          // the movie being recorded or played
-  double heldKeysRate = FrameLoop::kUnpaced;  // the frame rate that real time and the keys ask
+  QString movieFile;  // the movie being recorded or played
 
   PictureBox* picScreen = nullptr;
   QAction* mnuFileReset = nullptr;
