@@ -4,6 +4,9 @@
 
 #include <zstd.h>
 
+#define XXH_INLINE_ALL  // the header alone: no library to link, in every build of the board
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +45,10 @@ constexpr Tag kRenderTag{'R', 'E', 'N', 'D'};
 constexpr Tag kPictureTag{'P', 'I', 'C', 'T'};  // the thumbnail, in files only
 
 constexpr std::size_t kPictureSection = kStateFileSections - kRawStateSize - kSectionHead;
+
+// The sections that movies of format 1 check, as that format wrote them.
+constexpr std::array<Tag, 6> kFormat1Checked{kCpuTag,    kMemoryTag, kRandomTag,
+                                             kFramesTag, kPlanesTag, kRenderTag};
 
 // The machine's sections in the order they are written, with their lengths.
 struct SectionKind {
@@ -165,9 +172,14 @@ class BufferSink {
 };
 
 // Hashes every section but the keys.
+// The check of movies of format 1: the sections as format 1 wrote them, all but the held keys. A
+// section added since is no part of it, so that those movies still verify.
 class HashSink {
  public:
-  void section(const Tag& tag) { skipping = tag == kKeysTag; }
+  void section(const Tag& tag) {
+    skipping =
+        std::find(kFormat1Checked.begin(), kFormat1Checked.end(), tag) == kFormat1Checked.end();
+  }
   void put(const std::uint8_t* data, std::size_t n) {
     if (!skipping) hash.add({data, n});
   }
@@ -176,6 +188,19 @@ class HashSink {
  private:
   Fnv1a64 hash;
   bool skipping = false;
+};
+
+// The check of movies of format 2 on: XXH3 (64 bits) of a fixed list of fields, fed as
+// little-endian numbers and byte runs by the Writer, whatever the sections hold.
+class FutureSink {
+ public:
+  FutureSink() { XXH3_64bits_reset(&state); }
+  void section(const Tag&) {}
+  void put(const std::uint8_t* data, std::size_t n) { XXH3_64bits_update(&state, data, n); }
+  std::uint64_t value() const { return XXH3_64bits_digest(&state); }
+
+ private:
+  XXH3_state_t state;  // on the stack: XXH3_createState would allocate
 };
 
 // --- Reading -------------------------------------------------------------------------------------
@@ -319,6 +344,37 @@ void writeRawState(const Machine& machine, std::span<std::uint8_t, kRawStateSize
 std::uint64_t stateHash(const Machine& machine) {
   HashSink sink;
   writeSections(machine, sink);
+  return sink.value();
+}
+
+// In this order, each field once; docs/saved-files.md lists them. A field added here is a new
+// movie format.
+std::uint64_t futureHash(const Machine& machine) {
+  FutureSink sink;
+  Writer out(sink);
+  const m6502::CpuState& cpu = machine.cpu;
+  for (std::uint8_t r : {cpu.a, cpu.x, cpu.y, cpu.sp, cpu.p}) out.u8(r);
+  out.u32(static_cast<std::uint32_t>(cpu.pc));
+  out.u32(static_cast<std::uint32_t>(cpu.ea));
+  out.u8(cpu.value);
+  out.u16(static_cast<std::uint16_t>(cpu.sum));
+  out.u16(static_cast<std::uint16_t>(cpu.savedCarry));
+  out.u16(cpu.pointer);
+  out.u8(cpu.opcode);
+  out.u32(static_cast<std::uint32_t>(cpu.cycleCount));
+  const Board& board = machine.board;
+  out.bytes(std::span(board.memory).first(kMemorySection));
+  const MersenneTwister64& generator = Access::generator(board);
+  std::array<std::uint8_t, 8 * MersenneTwister64::kWords> words{};
+  for (std::size_t i = 0; i < MersenneTwister64::kWords; ++i) {
+    for (std::size_t b = 0; b < 8; ++b) {
+      words[8 * i + b] = static_cast<std::uint8_t>(generator.words[i] >> (8 * b));
+    }
+  }
+  out.bytes(words);
+  out.u16(static_cast<std::uint16_t>(generator.index));
+  out.u64(static_cast<std::uint64_t>(machine.frameCount));
+  out.u8(static_cast<std::uint8_t>(machine.frameSkip));
   return sink.value();
 }
 

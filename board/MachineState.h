@@ -52,9 +52,13 @@ void writeRawState(const Machine& machine, std::span<std::uint8_t, kRawStateSize
 // machine is untouched and the fault says why. Allocates nothing.
 [[nodiscard]] std::optional<std::string> readRawState(Machine& machine,
                                                       std::span<const std::uint8_t> sections);
-// The hash a movie checks (FNV-1a, 64 bits, of the sections as written): every section but the
-// held keys, which the movie's own lines give. Allocates nothing.
+// The hash that movies of format 1 check (FNV-1a, 64 bits, of the sections as format 1 wrote
+// them): every section but the held keys, which the movie's own lines give. Allocates nothing.
 std::uint64_t stateHash(const Machine& machine);
+// The hash that movies of format 2 on check (XXH3, 64 bits): a fixed list of what decides the
+// game's future (the processor's fields, memory, the generator, the frame counter and frame
+// skip), not the state's layout, so that a state that grows keeps the movies. Allocates nothing.
+std::uint64_t futureHash(const Machine& machine);
 
 // --- State files ---------------------------------------------------------------------------------
 

@@ -249,7 +249,9 @@ MovieRead parseMovie(std::string_view text) {
                            " is newer than this build reads (" + std::to_string(kMovieFormat) +
                            ")");
   }
-  if (format < 1) return fail(lines, "movie format " + std::to_string(format) + " is unknown");
+  if (format < kOldestMovieFormat)
+    return fail(lines, "movie format " + std::to_string(format) + " is unknown");
+  movie.format = format;
 
   if (!nextWords() || w[0] != "program" || w.size() != 2)
     return fail(lines, "\"program <version>\" expected");
@@ -326,7 +328,7 @@ MovieRead parseMovie(std::string_view text) {
 std::string movieText(const Movie& movie) {
   std::string text;
   text.reserve(96 + movie.state.size() * 4 / 3 + movie.steps.size() * (kMovieControls.size() + 1));
-  text += std::string(kMagic) + " " + std::to_string(kMovieFormat) + "\n";
+  text += std::string(kMagic) + " " + std::to_string(movie.format) + "\n";
   text += "program " + movie.program + "\n";
   text += "roms " + hashText(movie.romSetHash) + "\n";
   if (movie.fromPowerOn) {
@@ -444,7 +446,7 @@ void MovieRecorder::runFrame(Machine& machine, PictureSurface& surface) {
   machine.runFrame(surface);
   ++movie.frames;
   if (movie.frames % checkEvery == 0)
-    movie.steps.push_back({MovieStep::Kind::check, 0, stateHash(machine)});
+    movie.steps.push_back({MovieStep::Kind::check, 0, movieCheck(machine, movie.format)});
 }
 
 void MovieRecorder::reset(Machine& machine, PictureSurface& surface) {
@@ -455,8 +457,12 @@ void MovieRecorder::reset(Machine& machine, PictureSurface& surface) {
 Movie MovieRecorder::finish(const Machine& machine) {
   noteFrameSkip(machine);
   Movie done = movie;
-  done.finalHash = stateHash(machine);
+  done.finalHash = movieCheck(machine, done.format);
   return done;
+}
+
+std::uint64_t movieCheck(const Machine& machine, int format) {
+  return format == 1 ? stateHash(machine) : futureHash(machine);
 }
 
 // --- Playing -------------------------------------------------------------------------------------
@@ -504,7 +510,7 @@ void MoviePlayer::runEvents(Machine& machine, PictureSurface& surface) {
 }
 
 void MoviePlayer::check(std::uint64_t expected, const Machine& machine) {
-  if (!diverged && stateHash(machine) != expected) diverged = ran;
+  if (!diverged && movieCheck(machine, movie.format) != expected) diverged = ran;
 }
 
 void MoviePlayer::finishIfLast(Machine& machine, PictureSurface& surface) {

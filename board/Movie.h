@@ -16,7 +16,10 @@
 
 namespace vorlix {
 
-inline constexpr int kMovieFormat = 1;
+// The format this build writes. Each format names the hash its checks hold (movieCheck); every
+// format since the first is still read and verified.
+inline constexpr int kMovieFormat = 2;
+inline constexpr int kOldestMovieFormat = 1;
 inline constexpr std::size_t kMaxMovieFile = std::size_t{32} << 20;  // larger files are refused
 
 // The cabinet controls in the columns of a frame line, with the letter each column shows when
@@ -56,7 +59,7 @@ struct MovieStep {
     frame,      // one frame with `controls` held
     reset,      // the Reset command, between frames
     frameSkip,  // frame skip becomes `controls` (1 to 3), between frames
-    check,      // the state's hash here (stateHash) is `hash`
+    check,      // the machine's hash here (movieCheck) is `hash`
   };
   Kind kind = Kind::frame;
   std::uint8_t controls = 0;
@@ -64,7 +67,8 @@ struct MovieStep {
 };
 
 struct Movie {
-  std::string program;  // the version of the build that recorded it
+  int format = kMovieFormat;  // which hash its checks hold
+  std::string program;        // the version of the build that recorded it
   std::uint64_t romSetHash = 0;
   bool fromPowerOn = true;
   std::uint64_t seed = 0;                // power-on: the generator's seed
@@ -72,8 +76,11 @@ struct Movie {
   std::vector<std::uint8_t> state;       // otherwise: the state file it starts from
   std::vector<MovieStep> steps;
   std::int64_t frames = 0;      // frame steps
-  std::uint64_t finalHash = 0;  // stateHash after the last step
+  std::uint64_t finalHash = 0;  // movieCheck after the last step
 };
+
+// The hash that a movie of the given format checks: format 1 stateHash, format 2 on futureHash.
+std::uint64_t movieCheck(const Machine& machine, int format);
 
 struct MovieRead {
   std::optional<std::string> fault;  // "line 12: ...", with the reason

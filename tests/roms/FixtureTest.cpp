@@ -51,18 +51,24 @@ TEST(Fixtures, EveryKeptStateLoadsAsItWasSaved) {
 }
 
 TEST(Fixtures, EveryKeptMovieVerifies) {
-  for (const char* file : {"demo-power-on-format1.vmovie", "demo-from-state-format1.vmovie"}) {
+  for (const char* file : {"demo-power-on-format1.vmovie", "demo-from-state-format1.vmovie",
+                           "demo-power-on-format2.vmovie"}) {
     SCOPED_TRACE(file);
     const MovieRead read = readMovieFile(kFixtures / file);
     ASSERT_FALSE(read.fault) << *read.fault;
-    auto machine = started(kDemoDir);
-    ImageSurface surface;
-    MoviePlayer player(read.movie);
-    const auto fault = player.begin(*machine, surface);
-    ASSERT_FALSE(fault) << *fault;
-    while (!player.finished()) player.runFrame(*machine, surface);
-    EXPECT_EQ(player.verdict(), "verified");
-    EXPECT_EQ(player.framesRun(), 268);
+    // Written back out, a movie keeps its format and so its checks.
+    const MovieRead again = parseMovie(movieText(read.movie));
+    ASSERT_FALSE(again.fault) << *again.fault;
+    for (const Movie& movie : {read.movie, again.movie}) {
+      auto machine = started(kDemoDir);
+      ImageSurface surface;
+      MoviePlayer player(movie);
+      const auto fault = player.begin(*machine, surface);
+      ASSERT_FALSE(fault) << *fault;
+      while (!player.finished()) player.runFrame(*machine, surface);
+      EXPECT_EQ(player.verdict(), "verified");
+      EXPECT_EQ(player.framesRun(), 268);
+    }
   }
 }
 
