@@ -19,18 +19,8 @@ namespace vorlix {
 
 // --- Sections ------------------------------------------------------------------------------------
 
-// The keyState entries the board reads, each once.
-constexpr std::size_t cabinetCodeCount() {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < kCabinetKeys.size(); ++i) {
-    bool first = true;
-    for (std::size_t j = 0; j < i; ++j)
-      first = first && kCabinetKeys[j].code != kCabinetKeys[i].code;
-    n += first ? 1 : 0;
-  }
-  return n;
-}
-inline constexpr std::size_t kCabinetCodes = cabinetCodeCount();
+// The keyState entries the board reads, each once: one per cabinet control.
+inline constexpr std::size_t kCabinetCodes = kCabinetControls.size();
 
 // Each section is a 4-letter tag, its length (32 bits) and its bytes; all numbers little-endian.
 inline constexpr std::size_t kSectionHead = 8;

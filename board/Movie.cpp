@@ -14,16 +14,16 @@ namespace vorlix {
 
 // --- Controls ------------------------------------------------------------------------------------
 
-std::uint8_t heldControls(const Board& board) {
-  std::uint8_t controls = 0;
+ControlMask heldControls(const Board& board) {
+  ControlMask controls = 0;
   for (std::size_t i = 0; i < kMovieControls.size(); ++i) {
     if (board.keyState[kMovieControls[i].code] != 0)
-      controls = static_cast<std::uint8_t>(controls | 1u << i);
+      controls = static_cast<ControlMask>(controls | 1u << i);
   }
   return controls;
 }
 
-void holdControls(Board& board, std::uint8_t controls) {
+void holdControls(Board& board, ControlMask controls) {
   for (std::size_t i = 0; i < kMovieControls.size(); ++i) {
     board.keyState[kMovieControls[i].code] = static_cast<std::uint8_t>((controls >> i) & 1);
   }
@@ -70,16 +70,17 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-// A frame line's controls: column i holds kMovieControls[i]'s letter or '.'.
-std::optional<std::string> controls(std::string_view text, std::uint8_t& out) {
-  if (text.size() != kMovieControls.size()) {
-    return "a frame line has " + std::to_string(kMovieControls.size()) + " columns, not " +
+// A frame line's controls: column i holds kMovieControls[i]'s letter or '.'; a line has the
+// columns of its movie's format.
+std::optional<std::string> controls(std::string_view text, std::size_t columns, ControlMask& out) {
+  if (text.size() != columns) {
+    return "a frame line has " + std::to_string(columns) + " columns, not " +
            std::to_string(text.size());
   }
   out = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == kMovieControls[i].letter) {
-      out = static_cast<std::uint8_t>(out | 1u << i);
+      out = static_cast<ControlMask>(out | 1u << i);
     } else if (text[i] != '.') {
       return std::string("column ") + std::to_string(i + 1) + " of a frame line is '" + text[i] +
              "', '" + kMovieControls[i].letter + "' or '.' expected";
@@ -88,9 +89,9 @@ std::optional<std::string> controls(std::string_view text, std::uint8_t& out) {
   return std::nullopt;
 }
 
-std::string controlsText(std::uint8_t held) {
-  std::string text(kMovieControls.size(), '.');
-  for (std::size_t i = 0; i < kMovieControls.size(); ++i) {
+std::string controlsText(ControlMask held, std::size_t columns) {
+  std::string text(columns, '.');
+  for (std::size_t i = 0; i < columns; ++i) {
     if (((held >> i) & 1) != 0) text[i] = kMovieControls[i].letter;
   }
   return text;
@@ -178,7 +179,8 @@ bool fromBase64(std::string_view text, std::vector<std::uint8_t>& out) {
 // Reads a body line that is an event or a frame line into step and sets matched; a frame line may
 // be followed by a repeat count where repeat is given. Other lines leave matched false.
 std::optional<std::string> eventOrFrame(const std::vector<std::string_view>& w, MovieStep& step,
-                                        bool& matched, std::int64_t* repeat = nullptr) {
+                                        std::size_t columns, bool& matched,
+                                        std::int64_t* repeat = nullptr) {
   matched = true;
   if (w[0] == "reset") {
     step = {MovieStep::Kind::reset, 0, 0};
@@ -202,7 +204,7 @@ std::optional<std::string> eventOrFrame(const std::vector<std::string_view>& w, 
     return std::nullopt;
   }
   step = {MovieStep::Kind::frame, 0, 0};
-  if (auto fault = controls(w[0], step.controls)) return fault;
+  if (auto fault = controls(w[0], columns, step.controls)) return fault;
   if (repeat != nullptr) {
     *repeat = 1;
     if (w.size() == 2 && (!number(w[1], *repeat) || *repeat < 1)) {
@@ -291,7 +293,8 @@ MovieRead parseMovie(std::string_view text) {
   for (; more; more = nextWords()) {
     MovieStep step;
     bool matched = false;
-    if (auto fault = eventOrFrame(w, step, matched)) return fail(lines, *fault);
+    if (auto fault = eventOrFrame(w, step, movieColumns(movie.format), matched))
+      return fail(lines, *fault);
     if (matched) {
       if (step.kind == MovieStep::Kind::frame) ++movie.frames;
       movie.steps.push_back(step);
@@ -327,7 +330,8 @@ MovieRead parseMovie(std::string_view text) {
 
 std::string movieText(const Movie& movie) {
   std::string text;
-  text.reserve(96 + movie.state.size() * 4 / 3 + movie.steps.size() * (kMovieControls.size() + 1));
+  text.reserve(96 + movie.state.size() * 4 / 3 +
+               movie.steps.size() * (movieColumns(movie.format) + 1));
   text += std::string(kMagic) + " " + std::to_string(movie.format) + "\n";
   text += "program " + movie.program + "\n";
   text += "roms " + hashText(movie.romSetHash) + "\n";
@@ -341,15 +345,22 @@ std::string movieText(const Movie& movie) {
       text += "state " + encoded.substr(i, kStateLine) + "\n";
     }
   }
+  const std::size_t columns = movieColumns(movie.format);
   text += "# one line per frame: the controls held (";
-  for (const MovieControl& control : kMovieControls) text += control.letter;
-  text += ": up, down, left, right, fire, 1, 2, 3), '.' for one not held\n";
+  for (std::size_t i = 0; i < columns; ++i) text += kMovieControls[i].letter;
+  text += ":";
+  for (std::size_t i = 0; i < columns; ++i) {
+    for (const CabinetControl& control : kCabinetControls) {
+      if (control.column == i) text += std::string(i == 0 ? " " : ", ") + control.key;
+    }
+  }
+  text += "), '.' for one not held\n";
   std::int64_t frames = 0;
   for (const MovieStep& step : movie.steps) {
     switch (step.kind) {
       case MovieStep::Kind::frame:
         ++frames;
-        text += controlsText(step.controls);
+        text += controlsText(step.controls, movieColumns(movie.format));
         break;
       case MovieStep::Kind::reset:
         text += "reset";
@@ -390,7 +401,8 @@ ScriptRead parseInputScript(std::string_view text) {
     MovieStep step;
     bool matched = false;
     std::int64_t repeat = 1;
-    std::optional<std::string> fault = eventOrFrame(words(lines.line()), step, matched, &repeat);
+    std::optional<std::string> fault =
+        eventOrFrame(words(lines.line()), step, movieColumns(kMovieFormat), matched, &repeat);
     if (!fault && !matched) fault = quoted(lines.line()) + " is no frame line or event";
     if (!fault && step.kind != MovieStep::Kind::frame) repeat = 1;
     if (!fault && repeat > kMaxScriptFrames - frames) {
