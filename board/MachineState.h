@@ -19,6 +19,9 @@ namespace vorlix {
 
 // --- Sections ------------------------------------------------------------------------------------
 
+inline constexpr std::uint16_t kStateFormat = 1;        // the format this build writes
+inline constexpr std::uint16_t kOldestStateFormat = 1;  // the oldest format it still reads
+
 // The keyState entries the board reads, each once: one per cabinet control.
 inline constexpr std::size_t kCabinetCodes = kCabinetControls.size();
 
@@ -37,11 +40,14 @@ inline constexpr std::size_t kRawStateSize = 7 * kSectionHead + kCpuSection + kM
 
 // Writes the machine's sections into out, allocating nothing.
 void writeRawState(const Machine& machine, std::span<std::uint8_t, kRawStateSize> out);
-// Restores a machine from sections: in any order, every one of writeRawState's present once,
-// others skipped. The machine must be started; its ROM set is not checked here. On a fault the
-// machine is untouched and the fault says why. Allocates nothing.
+// Restores a machine from sections of the given state format: in any order, every one of
+// writeRawState's that the format has present once, others skipped; a section newer than the
+// format gets its default (MachineState.cpp, defaultSection). The machine must be started; its
+// ROM set is not checked here. On a fault the machine is untouched and the fault says why.
+// Allocates nothing.
 [[nodiscard]] std::optional<std::string> readRawState(Machine& machine,
-                                                      std::span<const std::uint8_t> sections);
+                                                      std::span<const std::uint8_t> sections,
+                                                      std::uint16_t format = kStateFormat);
 // The hash that movies of format 1 check (FNV-1a, 64 bits, of the sections as format 1 wrote
 // them): every section but the held keys, which the movie's own lines give. Allocates nothing.
 std::uint64_t stateHash(const Machine& machine);
@@ -52,9 +58,7 @@ std::uint64_t futureHash(const Machine& machine);
 
 // --- State files ---------------------------------------------------------------------------------
 
-inline constexpr std::uint16_t kStateFormat = 1;        // the format this build writes
-inline constexpr std::uint16_t kOldestStateFormat = 1;  // the oldest format it still reads
-inline constexpr std::size_t kMaxStateFile = 4 << 20;   // larger files are refused unread
+inline constexpr std::size_t kMaxStateFile = 4 << 20;  // larger files are refused unread
 // A file's sections before compression: the machine's and the thumbnail's ("PICT").
 inline constexpr std::size_t kStateFileSections =
     kRawStateSize + kSectionHead + 4 + 3 * kScreenWidth * kScreenHeight;
