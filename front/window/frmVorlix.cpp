@@ -298,11 +298,12 @@ void frmVorlix::buildMenus() {
       addEntry(mnuOptions, "mnuOptionsResetSettings", QStringLiteral("Reset se&ttings"),
                &frmVorlix::mnuOptionsResetSettings_Click);
   updateRecentMenu();
-  for (QAction* choice : {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen,
-                          mnuOptionsPauseOnFocusLoss, mnuOptionsRewind, mnuOptionsMessages}) {
-    choice->setCheckable(true);
+  for (QAction* mark : {mnuOptionsPause, mnuOptionsFullScreen}) mark->setCheckable(true);
+  for (const SwitchRow& row : kSwitchRows) {
+    QAction* entry = this->*row.entry;
+    entry->setCheckable(true);
+    entry->setChecked(row.choice->byDefault);
   }
-  mnuOptionsMessages->setChecked(kMessages.byDefault);
   for (QAction* zoom : mnuOptionsZoom) zoom->setCheckable(true);
   mnuOptionsZoom[static_cast<std::size_t>(kZoom.byDefault - 1)]->setChecked(true);
 
@@ -360,10 +361,7 @@ void frmVorlix::Form_Load() {
   Form_Resize();
   mnuFrameSkip3_Click();
   if (chosen.frameSkip != kFrameSkip.byDefault) setFrameSkip(chosen.frameSkip);
-  if (chosen.realTime) mnuOptionsRealTime->trigger();
-  if (chosen.pauseOnFocusLoss) mnuOptionsPauseOnFocusLoss->trigger();
-  if (chosen.rewind) mnuOptionsRewind->trigger();
-  if (chosen.messages != kMessages.byDefault) mnuOptionsMessages->trigger();
+  applySwitches(chosen, false);
   // The place is what the file holds, or what the window has now when there was none or the
   // command line's zoom resized it: a place that only follows from the choices needs no entry.
   savedPlace =
@@ -770,12 +768,7 @@ void frmVorlix::resetSettings() {
   setZoomChoice(kZoom.byDefault, false);
   setGeometry(startGeometry());
   setFrameSkip(kFrameSkip.byDefault);
-  if (choices.realTime != kRealTime.byDefault) mnuOptionsRealTime->trigger();
-  if (choices.messages != kMessages.byDefault) mnuOptionsMessages->trigger();
-  if (choices.pauseOnFocusLoss != kPauseOnFocusLoss.byDefault) {
-    mnuOptionsPauseOnFocusLoss->trigger();
-  }
-  if (choices.rewind != kRewind.byDefault) mnuOptionsRewind->trigger();
+  applySwitches(Options{}, true);
   lastFolder.clear();
   recent.clear();
   updateRecentMenu();
@@ -784,6 +777,28 @@ void frmVorlix::resetSettings() {
   savedPlace = placeNow();
   playerActing = true;
   showMessage(QStringLiteral("Settings reset"));
+}
+
+// --- The on/off choices, one row each ------------------------------------------------------------
+
+// Each on/off choice bound to its entry in one row: the entry's check mark is the choice; its
+// handler follows the choice and saves it (rememberChoices); the start (Form_Load) and the reset
+// (resetSettings) set it by triggering the entry. A new on/off choice is its declaration in
+// Choices.h, its entry and handler in buildMenus, and a row here.
+const std::array<frmVorlix::SwitchRow, 4> frmVorlix::kSwitchRows{{
+    {&kRealTime, &Options::realTime, &frmVorlix::mnuOptionsRealTime},
+    {&kPauseOnFocusLoss, &Options::pauseOnFocusLoss, &frmVorlix::mnuOptionsPauseOnFocusLoss},
+    {&kRewind, &Options::rewind, &frmVorlix::mnuOptionsRewind},
+    {&kMessages, &Options::messages, &frmVorlix::mnuOptionsMessages},
+}};
+
+void frmVorlix::applySwitches(const Options& wanted, bool defaultsToo) {
+  for (const SwitchRow& row : kSwitchRows) {
+    QAction* entry = this->*row.entry;
+    const bool value = wanted.*row.member;
+    if (!defaultsToo && value == row.choice->byDefault) continue;
+    if (entry->isChecked() != value) entry->trigger();
+  }
 }
 
 // --- What is saved, and when ---------------------------------------------------------------------

@@ -200,6 +200,16 @@ class frmVorlix : public QMainWindow {
   // named on the command line, from what the run started with), the size and place at the end
   // when they changed, the folders when one opens.
   void rememberChoices();
+  // The on/off choices, each bound in one row to its Options member and its entry.
+  struct SwitchRow {
+    const Switch* choice;
+    bool Options::*member;
+    QAction* frmVorlix::*entry;
+  };
+  static const std::array<SwitchRow, 4> kSwitchRows;
+  // Triggers each entry whose mark differs from wanted; unless defaultsToo, only for the choices
+  // that wanted changes from their defaults (the start: what was chosen before it stays).
+  void applySwitches(const Options& wanted, bool defaultsToo);
   void rememberWindow();
   void rememberFolders();
   struct Place {
