@@ -24,8 +24,8 @@
 #include <optional>
 
 #include "ControlsDialog.h"
-#include "Gamepads.h"
 #include "KeyEvents.h"
+#include "PadPump.h"
 #include "Screenshot.h"
 #include "X11Keyboard.h"
 
@@ -116,13 +116,6 @@ class MenuBarStyle : public QProxyStyle {
   std::function<bool()> inRun;
 };
 
-// How often the pads are read when no pump reads them: about once a frame.
-constexpr int kPadPollMilliseconds = 16;
-// Between frames the pads are read before every frame when the pace says so, and otherwise,
-// where frames run far faster than a hand moves, at most this often on the loop's clock, without
-// a look (and its system calls) after each of them.
-constexpr double kPadPollSeconds = 0.001;
-
 }  // namespace
 
 frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
@@ -158,17 +151,11 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
       [this] { return frameLoop && frameLoop->state() == FrameLoop::State::Running; });
   menuBar()->setStyle(menuBarStyle.get());
 
-  pads =
-      std::make_unique<Gamepads>([this](const Input& input, bool down) { padInput(input, down); },
-                                 [this] {
-                                   if (openControls) openControls->setPads(pads->pads());
-                                 });
-  padTimer = new QTimer(this);
-  connect(padTimer, &QTimer::timeout, this, [this] {
-    if (!padsPolled) pads->poll();
-    padsPolled = false;
-  });
-  if (pads->available()) padTimer->start(kPadPollMilliseconds);
+  padPump = std::make_unique<PadPump>(
+      this, [this](const Input& input, bool down) { padInput(input, down); },
+      [this] {
+        if (openControls) openControls->setPads(padPump->gamepads().pads());
+      });
 
   frameLoop = std::make_unique<FrameLoop>(
       *emulator, *picScreen,
@@ -580,7 +567,7 @@ void frmVorlix::mnuOptionsPauseOnFocusLoss_Click() {
 
 void frmVorlix::mnuOptionsControls_Click() {
   ControlsDialog dialog(controls.bindings(), this);
-  dialog.setPads(pads->pads());
+  dialog.setPads(padPump->gamepads().pads());
   openControls = &dialog;
   const int result = execModal(dialog);  // pads are read by the timer meanwhile
   openControls = nullptr;
@@ -892,13 +879,7 @@ void frmVorlix::picScreen_KeyUp(const HostKey& key, int) {
 // --- Pads and the focus --------------------------------------------------------------------------
 
 void frmVorlix::pollPadsBetweenFrames() {
-  const double now = frameLoop->lastFrameEnd();
-  if (!frameLoop->pace().readInputsEveryFrame && now - lastPadPoll < kPadPollSeconds &&
-      now >= lastPadPoll)
-    return;
-  lastPadPoll = now;
-  padsPolled = true;
-  pads->poll();
+  padPump->pollBetweenFrames(frameLoop->lastFrameEnd(), frameLoop->pace().readInputsEveryFrame);
 }
 
 // Pads reach the machine only while the window has the focus, as keys do; while the Controls
@@ -913,7 +894,7 @@ void frmVorlix::padInput(const Input& input, bool down) {
 
 void frmVorlix::releaseInputs() {
   controls.releaseAll();
-  pads->releaseAll();
+  padPump->releaseAll();
 }
 
 // What pads did while the window was away is forgotten when it comes back: a button still held
@@ -921,7 +902,7 @@ void frmVorlix::releaseInputs() {
 // player's own pause stays.
 void frmVorlix::focusChanged(bool active) {
   if (active) {
-    pads->releaseAll();
+    padPump->releaseAll();
     if (pausedByFocus) frameLoop->setPaused(false);
     pausedByFocus = false;
     return;

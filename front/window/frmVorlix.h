@@ -19,6 +19,7 @@
 #include "Controls.h"
 #include "FrameLoop.h"
 #include "MessageOverlay.h"
+#include "PadPump.h"
 #include "PictureBox.h"
 #include "RomFolders.h"
 #include "Settings.h"
@@ -36,7 +37,6 @@ class QTimer;
 namespace vorlix {
 
 class ControlsDialog;
-class Gamepads;
 
 class frmVorlix : public QMainWindow {
   Q_OBJECT
@@ -77,7 +77,7 @@ class frmVorlix : public QMainWindow {
   // The bindings in force: the defaults at start, then what the Controls dialog keeps.
   const Bindings& bindings() const { return controls.bindings(); }
   void setBindings(const Bindings& bindings) { controls.setBindings(bindings); }
-  Gamepads& gamepads() { return *pads; }
+  Gamepads& gamepads() { return padPump->gamepads(); }
 
   // --- Options menu: ROM folders, notes and settings (frmVorlix.cpp) ---------------------------
   void mnuOptionsOpenFolder_Click();  // the platform's folder dialog, then openRomFolder
@@ -244,10 +244,7 @@ class frmVorlix : public QMainWindow {
   bool zoomFitPending = false;             // the window is to take the zoom once it is restored
   QString picturesFolder;
   QString screenshotPath;
-  std::unique_ptr<Gamepads> pads;
-  QTimer* padTimer = nullptr;  // polls the pads when no pump does: stopped, or in a modal box
-  bool padsPolled = false;     // by a pump since the timer last looked
-  double lastPadPoll = -1.0;   // the loop's clock at the pump's last look
+  std::unique_ptr<PadPump> padPump;        // the pads, read between frames and by a timer
   ControlsDialog* openControls = nullptr;  // while the Controls dialog is open
   bool pausedByFocus = false;  // the pause in force is the focus rule's, not the player's
   std::unique_ptr<QProxyStyle> menuBarStyle;
