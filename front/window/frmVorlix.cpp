@@ -122,7 +122,8 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
     : emulator(std::make_unique<Machine>()),
       controls(*emulator),
       start(std::move(options)),
-      settings(std::move(store)) {
+      settings(std::move(store)),
+      placement(*this, QSize(kClientWidth, kClientHeight)) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(vorlixIcon());
@@ -183,14 +184,7 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
   followHeldKeys();
   followScreen();
 
-  setGeometry(startGeometry());
-}
-
-// Client area 242 x 261 below the menu bar, centred on the screen.
-QRect frmVorlix::startGeometry() const {
-  const QSize size(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-  const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
-  return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available);
+  setGeometry(placement.startGeometry());
 }
 
 frmVorlix::~frmVorlix() {
@@ -322,7 +316,7 @@ void frmVorlix::Form_Load() {
   restoreBindings(saved);
 
   const bool placeRestored = saved.window && !start.windowGeometryGiven;
-  if (placeRestored) setGeometry(placedOnScreen(*saved.window));
+  if (placeRestored) setGeometry(placement.placedOnScreen(*saved.window));
   // A zoom named on the command line sizes the window, even zoom 1 over a saved size.
   if (chosen.zoom != kZoom.byDefault || start.given(kZoom.key)) {
     setZoomChoice(chosen.zoom, !placeRestored || start.given(kZoom.key));  // else the saved size
@@ -340,7 +334,7 @@ void frmVorlix::Form_Load() {
     // The native window has the options' geometry already; the widget learns it later.
     const QWindow* shown = windowHandle();
     if (at && !at->availableGeometry().contains(shown->frameGeometry())) {
-      setGeometry(placedOnScreen(shown->geometry()));
+      setGeometry(placement.placedOnScreen(shown->geometry()));
     }
   }
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -351,8 +345,9 @@ void frmVorlix::Form_Load() {
   applySwitches(chosen, false);
   // The place is what the file holds, or what the window has now when there was none or the
   // command line's zoom resized it: a place that only follows from the choices needs no entry.
-  savedPlace =
-      placeRestored && !start.given(kZoom.key) ? Place{*saved.window, saved.maximised} : placeNow();
+  savedPlace = placeRestored && !start.given(kZoom.key)
+                   ? Placement::Place{*saved.window, saved.maximised}
+                   : placement.now();
   savedChoices = choices;  // a choice named on the command line stays unsaved until changed
   playerActing = true;
   // Draws the window before the slow start-up; a Reset here is ignored, an Exit ends the program.
@@ -522,27 +517,17 @@ void frmVorlix::setZoomChoice(int zoom, bool fitWindow) {
   for (int n = kZoom.first; n <= kZoom.last; ++n) {
     mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == choices.zoom);
   }
-  zoomFitPending = fitWindow;  // until the window has the zoom's size
+  placement.setFitPending(fitWindow);  // until the window has the zoom's size
   if (isFullScreen()) {
     mnuOptionsFullScreen_Click();
   } else if (fitWindow) {
-    fitWindowToZoom();
+    placement.fitToZoom(choices.zoom);
   }
   followWindowState();
 }
 
 void frmVorlix::mnuOptionsFullScreen_Click() {
-  if (isFullScreen()) {
-    if (maximisedBeforeFullScreen) {
-      showMaximized();
-    } else {
-      showNormal();
-      fitWindowToZoom();
-    }
-  } else {
-    maximisedBeforeFullScreen = isMaximized();
-    showFullScreen();
-  }
+  placement.toggleFullScreen(choices.zoom);
   followWindowState();
 }
 
@@ -623,44 +608,12 @@ void frmVorlix::commandKey(int keyCode) {
   }
 }
 
-// Zoom n makes the client area n times the layout's 242 x 261, about the window's centre and
-// within the screen; a maximised window keeps its size.
-void frmVorlix::fitWindowToZoom() {
-  zoomFitPending = isMaximized() || isFullScreen();
-  if (zoomFitPending) return;
-  const QSize frame = frameGeometry().size() - geometry().size();
-  const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
-  QRect wanted(QPoint(0, 0), QSize(kClientWidth * choices.zoom,
-                                   kClientHeight * choices.zoom + menuBar()->sizeHint().height())
-                                 .boundedTo(available.size() - frame));
-  wanted.moveCenter(geometry().center());
-  wanted.moveLeft(std::clamp(wanted.left(), available.left(),
-                             std::max(available.left(), available.right() - wanted.width())));
-  wanted.moveTop(std::clamp(wanted.top(), available.top(),
-                            std::max(available.top(), available.bottom() - wanted.height())));
-  setGeometry(wanted);
-}
-
 void frmVorlix::followWindowState() {
   choices.fullScreen = isFullScreen();
   mnuOptionsFullScreen->setChecked(choices.fullScreen);
   picScreen->setZoom(choices.fullScreen ? PictureBox::kZoomToFit : choices.zoom);
   overlay->followPicture();
   rememberChoices();
-}
-
-// Within the desktop's available area of the screen that holds most of it (the primary screen
-// when none does), so that a place saved on a screen since removed still opens in view.
-QRect frmVorlix::placedOnScreen(QRect wanted) const {
-  const QScreen* on = QGuiApplication::screenAt(wanted.center());
-  if (on == nullptr) on = screen();
-  const QRect available = on ? on->availableGeometry() : QRect(0, 0, 800, 600);
-  wanted.setSize(wanted.size().boundedTo(available.size()));
-  wanted.moveLeft(std::clamp(wanted.left(), available.left(),
-                             std::max(available.left(), available.right() - wanted.width())));
-  wanted.moveTop(std::clamp(wanted.top(), available.top(),
-                            std::max(available.top(), available.bottom() - wanted.height())));
-  return wanted;
 }
 
 // --- ROM folders, notes and settings -------------------------------------------------------------
@@ -748,12 +701,12 @@ void frmVorlix::resetSettings() {
   playerActing = false;  // nothing of this is the player's own choice to save
   settings.remove();
   if (isFullScreen()) {
-    maximisedBeforeFullScreen = false;
+    placement.forgetMaximised();
     mnuOptionsFullScreen_Click();
   }
   if (isMaximized()) showNormal();
   setZoomChoice(kZoom.byDefault, false);
-  setGeometry(startGeometry());
+  setGeometry(placement.startGeometry());
   setFrameSkip(kFrameSkip.byDefault);
   applySwitches(Options{}, true);
   lastFolder.clear();
@@ -761,7 +714,7 @@ void frmVorlix::resetSettings() {
   updateRecentMenu();
   restoreBindings(Remembered{});
   savedChoices = choices;
-  savedPlace = placeNow();
+  savedPlace = placement.now();
   playerActing = true;
   showMessage(QStringLiteral("Settings reset"));
 }
@@ -799,15 +752,9 @@ void frmVorlix::rememberChoices() {
   });
 }
 
-frmVorlix::Place frmVorlix::placeNow() const {
-  const bool filled = isMaximized() || isFullScreen();
-  return {filled ? normalGeometry() : geometry(),
-          isFullScreen() ? maximisedBeforeFullScreen : isMaximized()};
-}
-
 void frmVorlix::rememberWindow() {
   if (!playerActing) return;
-  const Place now = placeNow();
+  const Placement::Place now = placement.now();
   if (now == savedPlace) return;
   settings.saveWindow(now.normal, now.maximised);
   savedPlace = now;
@@ -925,12 +872,7 @@ void frmVorlix::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Restoring from the minimised state need not resize the window, yet the picture must fit.
   if (event->type() == QEvent::WindowStateChange) {
-    // A zoom chosen while maximised (or from full screen back to maximised) sizes the window once
-    // it is a plain window again, so that the zoom ticked is the window's.
-    if (zoomFitPending && (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
-                                            Qt::WindowFullScreen)) == Qt::WindowNoState) {
-      fitWindowToZoom();
-    }
+    placement.stateChanged(choices.zoom);
     Form_Resize();
     followWindowState();  // the window manager may enter or leave full screen by itself
   }

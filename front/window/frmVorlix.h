@@ -21,6 +21,7 @@
 #include "MessageOverlay.h"
 #include "PadPump.h"
 #include "PictureBox.h"
+#include "Placement.h"
 #include "RomFolders.h"
 #include "Settings.h"
 #include "StateSlots.h"
@@ -188,11 +189,8 @@ class frmVorlix : public QMainWindow {
   // one is let go when the window loses the keyboard.
   void releaseInputs();
   void focusChanged(bool active);
-  void fitWindowToZoom();
-  void followWindowState();     // the picture's zoom and the full-screen mark follow the window
-  void followScreen();          // the display interval of the screen the window is on
-  QRect startGeometry() const;  // the window as it opens without a saved place
-  QRect placedOnScreen(QRect wanted) const;  // moved and shrunk onto the desktop
+  void followWindowState();  // the picture's zoom and the full-screen mark follow the window
+  void followScreen();       // the display interval of the screen the window is on
   void updateRecentMenu();
 
   // --- What is saved, and when (frmVorlix.cpp) ------------------------------------------------
@@ -212,12 +210,6 @@ class frmVorlix : public QMainWindow {
   void applySwitches(const Options& wanted, bool defaultsToo);
   void rememberWindow();
   void rememberFolders();
-  struct Place {
-    QRect normal;  // the size and place outside maximised and full screen
-    bool maximised = false;
-    bool operator==(const Place&) const = default;
-  };
-  Place placeNow() const;
   // The control bindings: the defaults, with each control the file holds in place of its own
   // (a bad entry warned about, that control left at its default); saved a control at a time
   // when the player changed it.
@@ -230,9 +222,10 @@ class frmVorlix : public QMainWindow {
   X11WindowWatch destroyedByOthers{*this, [this] { Form_Unload(); }};  // ends as a close does
   StartOptions start;
   Settings settings;
-  Options choices;       // the zoom among them is the window's outside full screen
-  Options savedChoices;  // what the store holds, as far as this run knows
-  Place savedPlace;      // the same for the window's size and place
+  Options choices;              // the zoom among them is the window's outside full screen
+  Options savedChoices;         // what the store holds, as far as this run knows
+  Placement::Place savedPlace;  // the same for the window's size and place
+  Placement placement;          // the window's size and place, zoom and full screen
   Bindings savedBindings = Bindings::defaults();  // and for the control bindings
   bool playerActing = false;  // the start's choices are applied: what changes now is the player's
   std::int32_t markedFrameSkip = 0;           // the frame skip the FrameSkip entries show
@@ -240,8 +233,6 @@ class frmVorlix : public QMainWindow {
   std::filesystem::path lastFolder;           // the last folder opened from the window
   std::vector<std::filesystem::path> recent;  // most recent first
   MessageOverlay* overlay = nullptr;
-  bool maximisedBeforeFullScreen = false;  // what leaving full screen goes back to
-  bool zoomFitPending = false;             // the window is to take the zoom once it is restored
   QString picturesFolder;
   QString screenshotPath;
   std::unique_ptr<PadPump> padPump;        // the pads, read between frames and by a timer
