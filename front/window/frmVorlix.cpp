@@ -56,23 +56,6 @@ QIcon vorlixIcon() {
   return icon;
 }
 
-// The folder that dropped data names: its first local file, or the folder of a ROM file.
-std::optional<std::filesystem::path> droppedFolder(const QMimeData* data) {
-  if (data == nullptr) return std::nullopt;
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) return folderOfDropped(folderFromShown(folderFromUrl(url)));
-  }
-  return std::nullopt;
-}
-
-// Whether folder holds none of the six ROM files: there is no set there at all.
-bool holdsNoRomFile(const std::filesystem::path& folder) {
-  return std::none_of(kRomFiles.begin(), kRomFiles.end(), [&](const RomFile& file) {
-    std::error_code fault;
-    return std::filesystem::exists(folder / file.name, fault);
-  });
-}
-
 // Qt's own folder dialog checks the chosen folder by the name it shows, which for a name that is
 // not UTF-8 is not the folder's own: such a folder is checked by its bytes instead.
 class FolderDialog : public QFileDialog {
@@ -263,6 +246,7 @@ void frmVorlix::buildMenus() {
     folder->setObjectName(QStringLiteral("mnuOptionsRecentFolder%1").arg(i + 1));
     // The list may change before the slot runs to its end: the folder is read first.
     connect(folder, &QAction::triggered, this, [this, i] {
+      const auto& recent = romSets.recentFolders();
       if (i < recent.size()) openRomFolder(std::filesystem::path(recent[i]));
     });
     mnuOptionsRecentFolder[i] = folder;
@@ -310,8 +294,7 @@ void frmVorlix::Form_Load() {
   forEachChoiceMember([&](const auto& choice, auto member) {
     if (start.given(choice.key)) chosen.*member = start.choices.*member;
   });
-  lastFolder = saved.lastFolder;
-  recent = saved.recentFolders;
+  romSets.restore(saved.lastFolder, saved.recentFolders);
   updateRecentMenu();
   restoreBindings(saved);
 
@@ -364,27 +347,15 @@ void frmVorlix::Form_Load() {
   frameLoop->run();
 }
 
-// Without a folder named, the working folder's set starts. Only where that folder holds no ROM
-// file at all, and a folder was opened from the window before, does that one start instead,
-// said on standard error and over the picture: a start that would fail, not a set that is there.
+// Without a folder named, the working folder's set starts, or the last one opened where that
+// holds no ROM file at all (RomSets::startUp), said over the picture too.
 StartupReport frmVorlix::startRomSet() {
-  const auto cursor = [this](bool busy) { waitCursor(busy); };
-  StartupReport report = emulator->initMachine(start.romFolder, cursor);
-  if (!report.ok() && !start.folderGiven && !lastFolder.empty() &&
-      holdsNoRomFile(start.romFolder)) {
-    StartupReport last = emulator->initMachine(lastFolder, cursor);
-    if (last.ok()) {
-      std::fprintf(stderr,
-                   "vorlix: no ROM files in the current folder; the last ROM folder opened "
-                   "starts instead: %s\n",
-                   last.folder.c_str());
-      std::fflush(stderr);
-      showMessage(QStringLiteral("ROM folder: ") + shownName(last.folder.filename()));
-      report = std::move(last);
-    }  // else the faults shown are the working folder's
+  RomSets::Started started = romSets.startUp(*emulator, start.romFolder, start.folderGiven,
+                                             [this](bool busy) { waitCursor(busy); });
+  if (started.fellBack) {
+    showMessage(QStringLiteral("ROM folder: ") + shownName(started.report.folder.filename()));
   }
-  if (report.ok()) runningFolder = report.folder;
-  return report;
+  return std::move(started.report);
 }
 
 void frmVorlix::waitCursor(bool busy) {
@@ -620,7 +591,7 @@ void frmVorlix::followWindowState() {
 
 void frmVorlix::mnuOptionsOpenFolder_Click() {
   // Opens beside the last set, that one chosen: its neighbours are the likely next choice.
-  const std::filesystem::path from = lastFolder.empty() ? runningFolder : lastFolder;
+  const std::filesystem::path from = romSets.dialogStart();
   FolderDialog dialog(this, QStringLiteral("Open ROM folder"), shownName(from.parent_path()));
   dialog.setObjectName(QStringLiteral("openRomFolder"));
   dialog.setFileMode(QFileDialog::Directory);
@@ -635,7 +606,8 @@ bool frmVorlix::openRomFolder(const std::filesystem::path& folder) {
   if (state == FrameLoop::State::Starting || state == FrameLoop::State::Ended) return false;
   // The running machine is not touched until the new set has loaded in full.
   const auto fresh = std::make_unique<Machine>();
-  const StartupReport report = fresh->initMachine(folder, [this](bool busy) { waitCursor(busy); });
+  const StartupReport report =
+      RomSets::load(*fresh, folder, [this](bool busy) { waitCursor(busy); });
   if (!report.ok()) {
     reportRomFault(report);
     return false;
@@ -648,9 +620,7 @@ bool frmVorlix::openRomFolder(const std::filesystem::path& folder) {
   course->forget();
   controls.follow();
   updateStateEntries();
-  runningFolder = report.folder;
-  lastFolder = report.folder;
-  putFirst(recent, report.folder);
+  romSets.opened(report);
   updateRecentMenu();
   rememberFolders();
   frameLoop->reset();  // the processor reset and the picture cleared, then a new run
@@ -658,12 +628,13 @@ bool frmVorlix::openRomFolder(const std::filesystem::path& folder) {
 }
 
 void frmVorlix::mnuOptionsClearRecent_Click() {
-  recent.clear();
+  romSets.clearRecent();
   updateRecentMenu();
   rememberFolders();
 }
 
 void frmVorlix::updateRecentMenu() {
+  const auto& recent = romSets.recentFolders();
   for (std::size_t i = 0; i < mnuOptionsRecentFolder.size(); ++i) {
     QAction* entry = mnuOptionsRecentFolder[i];
     entry->setVisible(i < recent.size());
@@ -709,8 +680,7 @@ void frmVorlix::resetSettings() {
   setGeometry(placement.startGeometry());
   setFrameSkip(kFrameSkip.byDefault);
   applySwitches(Options{}, true);
-  lastFolder.clear();
-  recent.clear();
+  romSets.forget();
   updateRecentMenu();
   restoreBindings(Remembered{});
   savedChoices = choices;
@@ -761,7 +731,7 @@ void frmVorlix::rememberWindow() {
 }
 
 void frmVorlix::rememberFolders() {
-  settings.saveFolders(lastFolder, recent);
+  settings.saveFolders(romSets.lastFolder(), romSets.recentFolders());
 }
 
 void frmVorlix::restoreBindings(const Remembered& saved) {
@@ -880,11 +850,11 @@ void frmVorlix::changeEvent(QEvent* event) {
 }
 
 void frmVorlix::dragEnterEvent(QDragEnterEvent* event) {
-  if (droppedFolder(event->mimeData())) event->acceptProposedAction();
+  if (RomSets::dropped(event->mimeData())) event->acceptProposedAction();
 }
 
 void frmVorlix::dropEvent(QDropEvent* event) {
-  const std::optional<std::filesystem::path> folder = droppedFolder(event->mimeData());
+  const std::optional<std::filesystem::path> folder = RomSets::dropped(event->mimeData());
   if (!folder) return;
   event->acceptProposedAction();
   // Once the drop is over: a new run started inside it would keep the other program's drag

@@ -23,6 +23,7 @@
 #include "PictureBox.h"
 #include "Placement.h"
 #include "RomFolders.h"
+#include "RomSets.h"
 #include "Settings.h"
 #include "StateSlots.h"
 #include "Timeline.h"
@@ -92,8 +93,10 @@ class frmVorlix : public QMainWindow {
   bool openRomFolder(const std::filesystem::path& folder);
   // The defaults back, the window as it starts without a settings file, and the file removed.
   void resetSettings();
-  const std::filesystem::path& romFolder() const { return runningFolder; }  // absolute
-  const std::vector<std::filesystem::path>& recentFolders() const { return recent; }
+  const std::filesystem::path& romFolder() const { return romSets.runningFolder(); }  // absolute
+  const std::vector<std::filesystem::path>& recentFolders() const {
+    return romSets.recentFolders();
+  }
   // A note over the picture for about two seconds, when notes are on: one call for every part
   // of the window that has something to say.
   void showMessage(const QString& text);
@@ -228,10 +231,8 @@ class frmVorlix : public QMainWindow {
   Placement placement;          // the window's size and place, zoom and full screen
   Bindings savedBindings = Bindings::defaults();  // and for the control bindings
   bool playerActing = false;  // the start's choices are applied: what changes now is the player's
-  std::int32_t markedFrameSkip = 0;           // the frame skip the FrameSkip entries show
-  std::filesystem::path runningFolder;        // the running set's folder, absolute
-  std::filesystem::path lastFolder;           // the last folder opened from the window
-  std::vector<std::filesystem::path> recent;  // most recent first
+  std::int32_t markedFrameSkip = 0;  // the frame skip the FrameSkip entries show
+  RomSets romSets;  // the running set's folder, the last one opened, the recent ones
   MessageOverlay* overlay = nullptr;
   QString picturesFolder;
   QString screenshotPath;
