@@ -217,6 +217,15 @@ std::optional<std::string> eventOrFrame(const std::vector<std::string_view>& w, 
   return std::nullopt;
 }
 
+// A script has no format of its own: a frame line may have the columns of any movie format, so
+// that a script written before a control was added still reads, that control never held.
+std::size_t scriptColumns(std::size_t width) {
+  for (int format = kOldestMovieFormat; format <= kMovieFormat; ++format) {
+    if (movieColumns(format) == width) return width;
+  }
+  return movieColumns(kMovieFormat);
+}
+
 MovieRead fail(const Lines& lines, const std::string& what) {
   MovieRead read;
   read.fault = lines.at(what);
@@ -401,8 +410,9 @@ ScriptRead parseInputScript(std::string_view text) {
     MovieStep step;
     bool matched = false;
     std::int64_t repeat = 1;
+    const std::vector<std::string_view> w = words(lines.line());
     std::optional<std::string> fault =
-        eventOrFrame(words(lines.line()), step, movieColumns(kMovieFormat), matched, &repeat);
+        eventOrFrame(w, step, scriptColumns(w[0].size()), matched, &repeat);
     if (!fault && !matched) fault = quoted(lines.line()) + " is no frame line or event";
     if (!fault && step.kind != MovieStep::Kind::frame) repeat = 1;
     if (!fault && repeat > kMaxScriptFrames - frames) {
