@@ -75,25 +75,97 @@ inline constexpr std::uint8_t kKey3 = 51;
 // Not a cabinet key: held, it stops the frame loop at the top of the next frame.
 inline constexpr std::uint8_t kKeyEscape = 27;
 
+// --- Cabinet controls: one row each, from which everything that knows a control is derived -----
+//
+// The board's key table below (kCabinetKeys, the input ports), the bindings and the Controls
+// dialog (session/Bindings.h: kControls, in this order, and Control), the movie's columns
+// (Movie.h: kMovieControls) and the state's key section (MachineState.h) all come from these
+// rows, and the checks below and in those headers fail the build when one of them would not
+// follow. Adding a control is one row here and its name in Control.
+
+struct PortBit {
+  std::int32_t port = 0;  // 0: none
+  std::uint8_t bit = 0;   // reads 0 while the control is held
+};
+
+struct CabinetControl {
+  const char* key;               // its name where bindings are kept ("fire")
+  const char* name;              // as the Controls dialog shows it
+  std::uint8_t code;             // the keyState entry that follows it; its keys bind it by default
+  std::array<PortBit, 2> reads;  // the port bits that read it
+  char letter;                   // shown in its movie column while held
+  std::uint8_t column;           // its movie column, and its bit in a held-controls mask
+  std::uint8_t sinceMovie;       // the movie format that brought its column
+  const char* pads;  // the pad inputs bound to it by default, in the bindings' text form
+};
+
+// The held controls as a mask, bit `column` for each: room for a second player's controls.
+using ControlMask = std::uint16_t;
+
+// Laid out by hand: one control a row, in the Controls dialog's order.
+// clang-format off
+inline constexpr std::array<CabinetControl, 8> kCabinetControls{{
+    {"start1", "Start 1", kKey1, {{{kPortIn0, 0x20}}}, '1', 5, 1, "pad:button:start"},
+    {"start2", "Start 2", kKey2, {{{kPortIn1, 0x20}}}, '2', 6, 1, "pad:button:back"},
+    {"start3", "Start 3", kKey3, {{{kPortStick, 0x20}}}, '3', 7, 1, ""},
+    {"fire", "Fire", kKeyCtrl, {{{kPortIn0, 0x10}, {kPortIn1, 0x10}}}, 'F', 4, 1,
+     "pad:button:south pad:button:east joy:button:0 joy:button:1"},
+    {"left", "Left", kKeyLeft, {{{kPortStick, 0x02}, {kPortStick2, 0x02}}}, 'L', 2, 1,
+     "pad:button:dpleft pad:axis:leftx- joy:axis:0- joy:hat:left"},
+    {"up", "Up", kKeyUp, {{{kPortStick, 0x08}, {kPortStick2, 0x08}}}, 'U', 0, 1,
+     "pad:button:dpup pad:axis:lefty- joy:axis:1- joy:hat:up"},
+    {"right", "Right", kKeyRight, {{{kPortStick, 0x01}, {kPortStick2, 0x01}}}, 'R', 3, 1,
+     "pad:button:dpright pad:axis:leftx+ joy:axis:0+ joy:hat:right"},
+    {"down", "Down", kKeyDown, {{{kPortStick, 0x04}, {kPortStick2, 0x04}}}, 'D', 1, 1,
+     "pad:button:dpdown pad:axis:lefty+ joy:axis:1+ joy:hat:down"},
+}};
+// clang-format on
+
+// Each control has a code, a letter and a column of its own; the columns are 0 to n - 1, those of
+// a later movie format after every earlier one's, and fit a mask.
+constexpr bool eachControlOnce() {
+  for (std::size_t i = 0; i < kCabinetControls.size(); ++i) {
+    const CabinetControl& a = kCabinetControls[i];
+    if (a.column >= kCabinetControls.size() || a.sinceMovie < 1 || a.letter == '.') return false;
+    for (std::size_t j = 0; j < kCabinetControls.size(); ++j) {
+      const CabinetControl& b = kCabinetControls[j];
+      if (i == j) continue;
+      if (a.code == b.code || a.letter == b.letter || a.column == b.column) return false;
+      if (a.sinceMovie < b.sinceMovie && a.column > b.column) return false;
+    }
+  }
+  return kCabinetControls.size() <= 8 * sizeof(ControlMask);
+}
+static_assert(eachControlOnce(), "two controls share a code, a letter or a movie column");
+
+// The board's key table: one row per port bit that a control clears.
 struct CabinetKey {
   std::uint8_t code;  // keyState index
   std::int32_t port;  // the port that reads it
   std::uint8_t bit;   // the port bit that reads 0 while the key is held
 };
 
-// Every port bit that no row claims reads 1, but for the frame signal of port 0x2000. Adding a
-// cabinet key is one row here.
-// Laid out by hand: one port a line.
-// clang-format off
-inline constexpr std::array<CabinetKey, 13> kCabinetKeys{{
-    {kKey1, kPortIn0, 0x20},       {kKeyCtrl, kPortIn0, 0x10},
-    {kKey2, kPortIn1, 0x20},       {kKeyCtrl, kPortIn1, 0x10},
-    {kKeyRight, kPortStick, 0x01}, {kKeyLeft, kPortStick, 0x02},  {kKeyDown, kPortStick, 0x04},
-    {kKeyUp, kPortStick, 0x08},    {kKey3, kPortStick, 0x20},
-    {kKeyRight, kPortStick2, 0x01}, {kKeyLeft, kPortStick2, 0x02}, {kKeyDown, kPortStick2, 0x04},
-    {kKeyUp, kPortStick2, 0x08},
-}};
-// clang-format on
+constexpr std::size_t cabinetKeyCount() {
+  std::size_t n = 0;
+  for (const CabinetControl& control : kCabinetControls) {
+    for (const PortBit& read : control.reads) n += read.port != 0 ? 1 : 0;
+  }
+  return n;
+}
+
+constexpr std::array<CabinetKey, cabinetKeyCount()> cabinetKeys() {
+  std::array<CabinetKey, cabinetKeyCount()> keys{};
+  std::size_t n = 0;
+  for (const CabinetControl& control : kCabinetControls) {
+    for (const PortBit& read : control.reads) {
+      if (read.port != 0) keys[n++] = {control.code, read.port, read.bit};
+    }
+  }
+  return keys;
+}
+
+// Every port bit that no row claims reads 1, but for the frame signal of port 0x2000.
+inline constexpr auto kCabinetKeys = cabinetKeys();
 
 // The bits of a port that its keys clear.
 constexpr std::uint8_t keyBits(std::int32_t port) {

@@ -4,6 +4,9 @@
 
 #include <zstd.h>
 
+#define XXH_INLINE_ALL  // the header alone: no library to link, in every build of the board
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -43,20 +46,32 @@ constexpr Tag kPictureTag{'P', 'I', 'C', 'T'};  // the thumbnail, in files only
 
 constexpr std::size_t kPictureSection = kStateFileSections - kRawStateSize - kSectionHead;
 
-// The machine's sections in the order they are written, with their lengths.
+// The sections that movies of format 1 check, as that format wrote them.
+constexpr std::array<Tag, 6> kFormat1Checked{kCpuTag,    kMemoryTag, kRandomTag,
+                                             kFramesTag, kPlanesTag, kRenderTag};
+
+// The machine's sections in the order they are written: each one's tag, its length and the state
+// format that brought it (a state of an older format lacks it and loads defaultSection's values
+// instead). Every section's fields are described once, in serializeSection below, which both the
+// writer and the reader run. KEYS holds as many pairs as the writer had controls: a state written
+// before a control was added lacks that control's pair, and the control is then released.
+enum class Section : std::uint8_t { cpu, memory, random, frames, keys, planes, render };
 struct SectionKind {
+  Section id;
   Tag tag;
-  std::size_t length;
+  std::size_t length;  // KEYS: at most this, two bytes a pair
+  std::uint16_t since;
 };
 constexpr std::array<SectionKind, 7> kSections{{
-    {kCpuTag, kCpuSection},
-    {kMemoryTag, kMemorySection},
-    {kRandomTag, kRandomSection},
-    {kFramesTag, kFramesSection},
-    {kKeysTag, kKeysSection},
-    {kPlanesTag, kPlanesSection},
-    {kRenderTag, kRenderSection},
+    {Section::cpu, kCpuTag, kCpuSection, 1},
+    {Section::memory, kMemoryTag, kMemorySection, 1},
+    {Section::random, kRandomTag, kRandomSection, 1},
+    {Section::frames, kFramesTag, kFramesSection, 1},
+    {Section::keys, kKeysTag, kKeysSection, 1},
+    {Section::planes, kPlanesTag, kPlanesSection, 1},
+    {Section::render, kRenderTag, kRenderSection, 1},
 }};
+static_assert(kSections[static_cast<std::size_t>(Section::render)].id == Section::render);
 
 constexpr std::array<std::uint8_t, kCabinetCodes> cabinetCodes() {
   std::array<std::uint8_t, kCabinetCodes> codes{};
@@ -105,48 +120,143 @@ class Writer {
   }
 };
 
+// --- Each section described once ----------------------------------------------------------------
+
+// A machine's state between the section routines and the machine: its small fields staged here,
+// its large byte runs (memory, the frame buffer, the renderer's record) named by where they lie in
+// the machine and, once read, in the file. Writing stages the machine's values first; reading
+// stages the file's, checks them all, and only then puts them into the machine (commit), so that
+// a refused state changes nothing. Nothing here allocates.
+struct StagedKeys {
+  struct Pair {
+    std::uint8_t code = 0;
+    std::uint8_t held = 0;
+  };
+  std::array<Pair, kCabinetCodes> pairs{};
+  std::size_t count = 0;
+};
+
+struct Run {
+  std::span<std::uint8_t> machine;     // the machine's bytes: what is written, where reading goes
+  std::span<const std::uint8_t> file;  // once read: the section's bytes for them
+};
+
+struct Staged {
+  m6502::CpuState cpu;
+  std::array<std::uint64_t, MersenneTwister64::kWords> words{};
+  std::uint16_t randomIndex = 0;
+  std::uint64_t frameCount = 0;
+  std::uint8_t frameSkip = 0;
+  StagedKeys keys;
+  std::uint8_t screenCurrent = 0;
+  Run memory;
+  std::array<Run, 3> planes;  // frameBuffer's planes, each 257 columns of 257 bytes
+  Run rendered;
+};
+
+std::span<std::uint8_t> planeBytes(FramePlane& plane) {
+  // A plane is an array of arrays of bytes: one run of side * side bytes without gaps.
+  static_assert(sizeof(FramePlane) ==
+                std::tuple_size_v<FramePlane> * sizeof(FramePlane::value_type));
+  return {plane.front().data(), sizeof(FramePlane)};
+}
+
+// The staging of a machine for writing; the runs name its bytes.
+void stage(const Machine& given, Staged& out) {
+  // Writing reads the runs only; they are spans of the machine's own bytes for reading too.
+  Machine& machine = const_cast<Machine&>(given);
+  Board& board = machine.board;
+  out.cpu = machine.cpu;
+  const MersenneTwister64& generator = Access::generator(board);
+  out.words = generator.words;
+  out.randomIndex = static_cast<std::uint16_t>(generator.index);
+  out.frameCount = static_cast<std::uint64_t>(machine.frameCount);
+  out.frameSkip = static_cast<std::uint8_t>(machine.frameSkip);
+  out.keys.count = kCabinetCodes;
+  for (std::size_t i = 0; i < kCabinetCodes; ++i) {
+    out.keys.pairs[i] = {kCodes[i], board.keyState[kCodes[i]]};
+  }
+  out.screenCurrent = Access::screenCurrent(board) ? 1 : 0;
+  out.memory.machine = std::span(board.memory).first(kMemorySection);
+  for (std::size_t p = 0; p < out.planes.size(); ++p) {
+    out.planes[p].machine = planeBytes(board.frameBuffer[p]);
+  }
+  out.rendered.machine = Access::renderedVideo(board);
+}
+
+// Io: a WriteIo or a ReadIo. Numbers are little-endian; the field's type gives its width.
+template <class Io>
+void serializeSection(Io& io, Section section, Staged& s) {
+  switch (section) {
+    case Section::cpu:
+      io.number(s.cpu.a), io.number(s.cpu.x), io.number(s.cpu.y), io.number(s.cpu.sp);
+      io.number(s.cpu.p), io.number(s.cpu.pc), io.number(s.cpu.ea), io.number(s.cpu.value);
+      io.number(s.cpu.sum), io.number(s.cpu.savedCarry), io.number(s.cpu.pointer);
+      io.number(s.cpu.opcode), io.number(s.cpu.cycleCount);
+      break;
+    case Section::memory:
+      io.run(s.memory);
+      break;
+    case Section::random:
+      for (std::uint64_t& word : s.words) io.number(word);
+      io.number(s.randomIndex);
+      break;
+    case Section::frames:
+      io.number(s.frameCount), io.number(s.frameSkip);
+      break;
+    case Section::keys:
+      io.pairs(s.keys.count, s.keys.pairs.size());
+      for (std::size_t i = 0; i < s.keys.count; ++i) {
+        io.number(s.keys.pairs[i].code), io.number(s.keys.pairs[i].held);
+      }
+      break;
+    case Section::planes:
+      for (Run& plane : s.planes) io.run(plane);
+      break;
+    case Section::render:
+      io.number(s.screenCurrent);
+      io.run(s.rendered);
+      break;
+  }
+}
+
+// What a state of a format older than a section loads in its place. Every section but KEYS has
+// been there since format 1; a section added later says here what a state without it means.
+void defaultSection(Section section, Staged& s) {
+  if (section == Section::keys) s.keys.count = 0;  // every control released
+}
+
+// Writes through a Writer: the staged values and the machine's runs.
+template <class Sink>
+class WriteIo {
+ public:
+  explicit WriteIo(Writer<Sink>& out) : writer(out) {}
+  template <class T>
+  void number(T& value) {
+    using U = std::make_unsigned_t<T>;
+    const auto v = static_cast<std::uint64_t>(static_cast<U>(value));
+    if constexpr (sizeof(T) == 1) writer.u8(static_cast<std::uint8_t>(v));
+    if constexpr (sizeof(T) == 2) writer.u16(static_cast<std::uint16_t>(v));
+    if constexpr (sizeof(T) == 4) writer.u32(static_cast<std::uint32_t>(v));
+    if constexpr (sizeof(T) == 8) writer.u64(v);
+  }
+  void run(Run& run) { writer.bytes(run.machine); }
+  void pairs(std::size_t&, std::size_t) {}  // as many as are staged
+
+ private:
+  Writer<Sink>& writer;
+};
+
 template <class Sink>
 void writeSections(const Machine& machine, Sink& sink) {
+  Staged staged;
+  stage(machine, staged);
   Writer out(sink);
-  const m6502::CpuState& cpu = machine.cpu;
-  out.section(kCpuTag, kCpuSection);
-  for (std::uint8_t r : {cpu.a, cpu.x, cpu.y, cpu.sp, cpu.p}) out.u8(r);
-  out.u32(static_cast<std::uint32_t>(cpu.pc));
-  out.u32(static_cast<std::uint32_t>(cpu.ea));
-  out.u8(cpu.value);
-  out.u16(static_cast<std::uint16_t>(cpu.sum));
-  out.u16(static_cast<std::uint16_t>(cpu.savedCarry));
-  out.u16(cpu.pointer);
-  out.u8(cpu.opcode);
-  out.u32(static_cast<std::uint32_t>(cpu.cycleCount));
-
-  const Board& board = machine.board;
-  out.section(kMemoryTag, kMemorySection);
-  out.bytes(std::span(board.memory).first(kMemorySection));
-
-  const MersenneTwister64& generator = Access::generator(board);
-  out.section(kRandomTag, kRandomSection);
-  for (std::uint64_t word : generator.words) out.u64(word);
-  out.u16(static_cast<std::uint16_t>(generator.index));
-
-  out.section(kFramesTag, kFramesSection);
-  out.u64(static_cast<std::uint64_t>(machine.frameCount));
-  out.u8(static_cast<std::uint8_t>(machine.frameSkip));
-
-  out.section(kKeysTag, kKeysSection);
-  for (std::uint8_t code : kCodes) {
-    out.u8(code);
-    out.u8(board.keyState[code]);
+  WriteIo<Sink> io(out);
+  for (const SectionKind& kind : kSections) {
+    out.section(kind.tag, kind.id == Section::keys ? 2 * staged.keys.count : kind.length);
+    serializeSection(io, kind.id, staged);
   }
-
-  out.section(kPlanesTag, kPlanesSection);
-  for (const FramePlane& plane : board.frameBuffer) {
-    for (const auto& column : plane) out.bytes(column);
-  }
-
-  out.section(kRenderTag, kRenderSection);
-  out.u8(Access::screenCurrent(board) ? 1 : 0);
-  out.bytes(Access::renderedVideo(board));
 }
 
 class BufferSink {
@@ -165,9 +275,14 @@ class BufferSink {
 };
 
 // Hashes every section but the keys.
+// The check of movies of format 1: the sections as format 1 wrote them, all but the held keys. A
+// section added since is no part of it, so that those movies still verify.
 class HashSink {
  public:
-  void section(const Tag& tag) { skipping = tag == kKeysTag; }
+  void section(const Tag& tag) {
+    skipping =
+        std::find(kFormat1Checked.begin(), kFormat1Checked.end(), tag) == kFormat1Checked.end();
+  }
   void put(const std::uint8_t* data, std::size_t n) {
     if (!skipping) hash.add({data, n});
   }
@@ -176,6 +291,19 @@ class HashSink {
  private:
   Fnv1a64 hash;
   bool skipping = false;
+};
+
+// The check of movies of format 2 on: XXH3 (64 bits) of a fixed list of fields, fed as
+// little-endian numbers and byte runs by the Writer, whatever the sections hold.
+class FutureSink {
+ public:
+  FutureSink() { XXH3_64bits_reset(&state); }
+  void section(const Tag&) {}
+  void put(const std::uint8_t* data, std::size_t n) { XXH3_64bits_update(&state, data, n); }
+  std::uint64_t value() const { return XXH3_64bits_digest(&state); }
+
+ private:
+  XXH3_state_t state;  // on the stack: XXH3_createState would allocate
 };
 
 // --- Reading -------------------------------------------------------------------------------------
@@ -202,6 +330,33 @@ class Reader {
     for (int i = 0; i < size; ++i) v |= std::uint64_t{data[pos++]} << (8 * i);
     return v;
   }
+};
+
+// Reads a section whose length has been checked into the staged values; runs are only noted,
+// for commit to copy once everything has been checked.
+class ReadIo {
+ public:
+  explicit ReadIo(std::span<const std::uint8_t> section) : in(section), left(section.size()) {}
+  template <class T>
+  void number(T& value) {
+    using U = std::make_unsigned_t<T>;
+    std::uint64_t v = 0;
+    if constexpr (sizeof(T) == 1) v = in.u8();
+    if constexpr (sizeof(T) == 2) v = in.u16();
+    if constexpr (sizeof(T) == 4) v = in.u32();
+    if constexpr (sizeof(T) == 8) v = in.u64();
+    value = static_cast<T>(static_cast<U>(v));
+    left -= sizeof(T);
+  }
+  void run(Run& run) {
+    run.file = in.bytes(run.machine.size());
+    left -= run.machine.size();
+  }
+  void pairs(std::size_t& count, std::size_t room) { count = std::min(left / 2, room); }
+
+ private:
+  Reader in;
+  std::size_t left;
 };
 
 Tag tagAt(std::span<const std::uint8_t> bytes) {
@@ -241,9 +396,11 @@ std::optional<std::string> findSections(std::span<const std::uint8_t> bytes, Fou
     std::size_t expected = 0;
     bool* present = nullptr;
     std::span<const std::uint8_t>* slot = nullptr;
+    bool pairs = false;
     if (known != kSections.end()) {
       const auto i = static_cast<std::size_t>(known - kSections.begin());
       expected = known->length;
+      pairs = known->id == Section::keys;
       present = &found.present[i];
       slot = &found.machine[i];
     } else if (tag == kPictureTag) {
@@ -254,9 +411,9 @@ std::optional<std::string> findSections(std::span<const std::uint8_t> bytes, Fou
       continue;
     }
     if (*present) return "two " + tagText(tag) + " sections";
-    if (length != expected) {
+    if (pairs ? length > expected || length % 2 != 0 : length != expected) {
       return "section " + tagText(tag) + " is " + std::to_string(length) + " bytes, " +
-             std::to_string(expected) + " expected";
+             (pairs ? "an even number up to " : "") + std::to_string(expected) + " expected";
     }
     *present = true;
     *slot = contents;
@@ -322,93 +479,114 @@ std::uint64_t stateHash(const Machine& machine) {
   return sink.value();
 }
 
-std::optional<std::string> readRawState(Machine& machine, std::span<const std::uint8_t> sections) {
-  if (!Access::started(machine)) return "the machine has not started";
-  FoundSections found;
-  if (auto fault = findSections(sections, found)) return fault;
-  for (std::size_t i = 0; i < kSections.size(); ++i) {
-    if (!found.present[i]) return "no " + tagText(kSections[i].tag) + " section";
+// In this order, each field once; docs/saved-files.md lists them. A field added here is a new
+// movie format.
+std::uint64_t futureHash(const Machine& machine) {
+  FutureSink sink;
+  Writer out(sink);
+  const m6502::CpuState& cpu = machine.cpu;
+  for (std::uint8_t r : {cpu.a, cpu.x, cpu.y, cpu.sp, cpu.p}) out.u8(r);
+  out.u32(static_cast<std::uint32_t>(cpu.pc));
+  out.u32(static_cast<std::uint32_t>(cpu.ea));
+  out.u8(cpu.value);
+  out.u16(static_cast<std::uint16_t>(cpu.sum));
+  out.u16(static_cast<std::uint16_t>(cpu.savedCarry));
+  out.u16(cpu.pointer);
+  out.u8(cpu.opcode);
+  out.u32(static_cast<std::uint32_t>(cpu.cycleCount));
+  const Board& board = machine.board;
+  out.bytes(std::span(board.memory).first(kMemorySection));
+  const MersenneTwister64& generator = Access::generator(board);
+  std::array<std::uint8_t, 8 * MersenneTwister64::kWords> words{};
+  for (std::size_t i = 0; i < MersenneTwister64::kWords; ++i) {
+    for (std::size_t b = 0; b < 8; ++b) {
+      words[8 * i + b] = static_cast<std::uint8_t>(generator.words[i] >> (8 * b));
+    }
   }
-  const auto& [cpuBytes, memoryBytes, randomBytes, framesBytes, keysBytes, planeBytes,
-               renderBytes] = found.machine;
+  out.bytes(words);
+  out.u16(static_cast<std::uint16_t>(generator.index));
+  out.u64(static_cast<std::uint64_t>(machine.frameCount));
+  out.u8(static_cast<std::uint8_t>(machine.frameSkip));
+  return sink.value();
+}
 
-  // Everything is checked before anything is changed.
-  Reader cpuIn(cpuBytes);
-  m6502::CpuState cpu;
-  cpu.a = cpuIn.u8();
-  cpu.x = cpuIn.u8();
-  cpu.y = cpuIn.u8();
-  cpu.sp = cpuIn.u8();
-  cpu.p = cpuIn.u8();
-  cpu.pc = static_cast<std::int32_t>(cpuIn.u32());
-  cpu.ea = static_cast<std::int32_t>(cpuIn.u32());
-  cpu.value = cpuIn.u8();
-  cpu.sum = static_cast<std::int16_t>(cpuIn.u16());
-  cpu.savedCarry = static_cast<std::int16_t>(cpuIn.u16());
-  cpu.pointer = cpuIn.u16();
-  cpu.opcode = cpuIn.u8();
-  cpu.cycleCount = static_cast<std::int32_t>(cpuIn.u32());
+namespace {
+
+// Every staged value the machine could hold between frames, or the fault that says why not.
+std::optional<std::string> checkStaged(const Staged& s) {
   // Between frames the counter has always been brought below the interrupt's threshold.
-  if (cpu.cycleCount < 0 || cpu.cycleCount >= m6502::kInterruptThreshold) {
-    return "cycle count " + std::to_string(cpu.cycleCount) + " is not below " +
+  if (s.cpu.cycleCount < 0 || s.cpu.cycleCount >= m6502::kInterruptThreshold) {
+    return "cycle count " + std::to_string(s.cpu.cycleCount) + " is not below " +
            std::to_string(m6502::kInterruptThreshold);
   }
-
-  Reader randomIn(randomBytes);
-  randomIn.bytes(8 * MersenneTwister64::kWords);
-  const std::uint16_t randomIndex = randomIn.u16();
-  if (randomIndex > MersenneTwister64::kWords) {
-    return "generator position " + std::to_string(randomIndex) + " is past its " +
+  if (s.randomIndex > MersenneTwister64::kWords) {
+    return "generator position " + std::to_string(s.randomIndex) + " is past its " +
            std::to_string(MersenneTwister64::kWords) + " words";
   }
-
-  Reader framesIn(framesBytes);
-  const auto frameCount = static_cast<std::int64_t>(framesIn.u64());
-  const std::uint8_t frameSkip = framesIn.u8();
-  if (frameCount < 0) return "negative frame count";
-  if (!kFrameSkip.holds(frameSkip)) {
-    return "frame skip " + std::to_string(frameSkip) + " (" + kFrameSkip.valuesText() + ")";
+  if (static_cast<std::int64_t>(s.frameCount) < 0) return "negative frame count";
+  if (!kFrameSkip.holds(s.frameSkip)) {
+    return "frame skip " + std::to_string(s.frameSkip) + " (" + kFrameSkip.valuesText() + ")";
   }
-
-  for (std::size_t i = 0; i < kCabinetCodes; ++i) {
-    const std::uint8_t code = keysBytes[2 * i];
-    const std::uint8_t held = keysBytes[2 * i + 1];
-    const auto* at = std::find(kCodes.begin(), kCodes.end(), code);
-    if (at == kCodes.end()) return "key " + std::to_string(code) + " is no cabinet control";
+  for (std::size_t i = 0; i < s.keys.count; ++i) {
+    const auto [code, held] = s.keys.pairs[i];
+    if (std::find(kCodes.begin(), kCodes.end(), code) == kCodes.end()) {
+      return "key " + std::to_string(code) + " is no cabinet control";
+    }
     for (std::size_t j = 0; j < i; ++j) {
-      if (keysBytes[2 * j] == code) return "key " + std::to_string(code) + " given twice";
+      if (s.keys.pairs[j].code == code) return "key " + std::to_string(code) + " given twice";
     }
     if (held > 1)
       return "key " + std::to_string(code) + " is " + std::to_string(held) + ", not 0 or 1";
   }
+  if (s.screenCurrent > 1) return "the renderer's mark is " + std::to_string(s.screenCurrent);
+  return std::nullopt;
+}
 
-  const std::uint8_t screenCurrent = renderBytes[0];
-  if (screenCurrent > 1) return "the renderer's mark is " + std::to_string(screenCurrent);
-  if (auto fault = checkPlanes(planeBytes, screenCurrent == 1)) return fault;
-
-  // --- Nothing below can fail.
-  static_cast<m6502::CpuState&>(machine.cpu) = cpu;
+// The staged state into the machine: nothing here can fail.
+void commit(const Staged& s, Machine& machine) {
+  static_cast<m6502::CpuState&>(machine.cpu) = s.cpu;
   Board& board = machine.board;
-  std::copy(memoryBytes.begin(), memoryBytes.end(), board.memory.begin());
   MersenneTwister64& generator = Access::generator(board);
-  Reader wordsIn(randomBytes);
-  for (std::uint64_t& word : generator.words) word = wordsIn.u64();
-  generator.index = randomIndex;
-  machine.frameCount = frameCount;
-  machine.frameSkip = frameSkip;
-  for (std::size_t i = 0; i < kCabinetCodes; ++i)
-    board.keyState[keysBytes[2 * i]] = keysBytes[2 * i + 1];
-  std::size_t at = 0;
-  for (FramePlane& plane : board.frameBuffer) {
-    for (auto& column : plane) {
-      std::copy_n(planeBytes.begin() + static_cast<std::ptrdiff_t>(at), column.size(),
-                  column.begin());
-      at += column.size();
-    }
+  generator.words = s.words;
+  generator.index = s.randomIndex;
+  machine.frameCount = static_cast<std::int64_t>(s.frameCount);
+  machine.frameSkip = s.frameSkip;
+  // A control that the state names no pair for (one added since it was written) is released.
+  for (const std::uint8_t code : kCodes) board.keyState[code] = 0;
+  for (std::size_t i = 0; i < s.keys.count; ++i) {
+    board.keyState[s.keys.pairs[i].code] = s.keys.pairs[i].held;
   }
-  Access::setScreenCurrent(board, screenCurrent == 1);
-  auto& rendered = Access::renderedVideo(board);
-  std::copy(renderBytes.begin() + 1, renderBytes.end(), rendered.begin());
+  Access::setScreenCurrent(board, s.screenCurrent == 1);
+  for (const Run* run : {&s.memory, &s.planes[0], &s.planes[1], &s.planes[2], &s.rendered}) {
+    std::copy(run->file.begin(), run->file.end(), run->machine.begin());
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> readRawState(Machine& machine, std::span<const std::uint8_t> sections,
+                                        std::uint16_t format) {
+  if (!Access::started(machine)) return "the machine has not started";
+  FoundSections found;
+  if (auto fault = findSections(sections, found)) return fault;
+  // Everything is read and checked before anything is changed.
+  Staged staged;
+  stage(machine, staged);  // names the runs; every staged value is read below or defaulted
+  for (std::size_t i = 0; i < kSections.size(); ++i) {
+    const SectionKind& kind = kSections[i];
+    if (!found.present[i]) {
+      if (format >= kind.since) return "no " + tagText(kind.tag) + " section";
+      defaultSection(kind.id, staged);
+      continue;
+    }
+    ReadIo io(found.machine[i]);
+    serializeSection(io, kind.id, staged);
+  }
+  if (auto fault = checkStaged(staged)) return fault;
+  const std::span<const std::uint8_t> planes =
+      found.machine[static_cast<std::size_t>(Section::planes)];
+  if (auto fault = checkPlanes(planes, staged.screenCurrent == 1)) return fault;
+  commit(staged, machine);
   return std::nullopt;
 }
 
@@ -555,7 +733,8 @@ std::optional<std::string> loadState(Machine& machine, std::span<const std::uint
     return "saved with another ROM set (" + hashText(opened.romSetHash) + "; this one is " +
            hashText(machine.romSetHash()) + ")";
   }
-  if (auto fault = readRawState(machine, opened.sections)) return "damaged: " + *fault;
+  if (auto fault = readRawState(machine, opened.sections, opened.format))
+    return "damaged: " + *fault;
   return std::nullopt;
 }
 

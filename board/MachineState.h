@@ -19,18 +19,11 @@ namespace vorlix {
 
 // --- Sections ------------------------------------------------------------------------------------
 
-// The keyState entries the board reads, each once.
-constexpr std::size_t cabinetCodeCount() {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < kCabinetKeys.size(); ++i) {
-    bool first = true;
-    for (std::size_t j = 0; j < i; ++j)
-      first = first && kCabinetKeys[j].code != kCabinetKeys[i].code;
-    n += first ? 1 : 0;
-  }
-  return n;
-}
-inline constexpr std::size_t kCabinetCodes = cabinetCodeCount();
+inline constexpr std::uint16_t kStateFormat = 1;        // the format this build writes
+inline constexpr std::uint16_t kOldestStateFormat = 1;  // the oldest format it still reads
+
+// The keyState entries the board reads, each once: one per cabinet control.
+inline constexpr std::size_t kCabinetCodes = kCabinetControls.size();
 
 // Each section is a 4-letter tag, its length (32 bits) and its bytes; all numbers little-endian.
 inline constexpr std::size_t kSectionHead = 8;
@@ -47,20 +40,25 @@ inline constexpr std::size_t kRawStateSize = 7 * kSectionHead + kCpuSection + kM
 
 // Writes the machine's sections into out, allocating nothing.
 void writeRawState(const Machine& machine, std::span<std::uint8_t, kRawStateSize> out);
-// Restores a machine from sections: in any order, every one of writeRawState's present once,
-// others skipped. The machine must be started; its ROM set is not checked here. On a fault the
-// machine is untouched and the fault says why. Allocates nothing.
+// Restores a machine from sections of the given state format: in any order, every one of
+// writeRawState's that the format has present once, others skipped; a section newer than the
+// format gets its default (MachineState.cpp, defaultSection). The machine must be started; its
+// ROM set is not checked here. On a fault the machine is untouched and the fault says why.
+// Allocates nothing.
 [[nodiscard]] std::optional<std::string> readRawState(Machine& machine,
-                                                      std::span<const std::uint8_t> sections);
-// The hash a movie checks (FNV-1a, 64 bits, of the sections as written): every section but the
-// held keys, which the movie's own lines give. Allocates nothing.
+                                                      std::span<const std::uint8_t> sections,
+                                                      std::uint16_t format = kStateFormat);
+// The hash that movies of format 1 check (FNV-1a, 64 bits, of the sections as format 1 wrote
+// them): every section but the held keys, which the movie's own lines give. Allocates nothing.
 std::uint64_t stateHash(const Machine& machine);
+// The hash that movies of format 2 on check (XXH3, 64 bits): a fixed list of what decides the
+// game's future (the processor's fields, memory, the generator, the frame counter and frame
+// skip), not the state's layout, so that a state that grows keeps the movies. Allocates nothing.
+std::uint64_t futureHash(const Machine& machine);
 
 // --- State files ---------------------------------------------------------------------------------
 
-inline constexpr std::uint16_t kStateFormat = 1;        // the format this build writes
-inline constexpr std::uint16_t kOldestStateFormat = 1;  // the oldest format it still reads
-inline constexpr std::size_t kMaxStateFile = 4 << 20;   // larger files are refused unread
+inline constexpr std::size_t kMaxStateFile = 4 << 20;  // larger files are refused unread
 // A file's sections before compression: the machine's and the thumbnail's ("PICT").
 inline constexpr std::size_t kStateFileSections =
     kRawStateSize + kSectionHead + 4 + 3 * kScreenWidth * kScreenHeight;

@@ -14,16 +14,16 @@ namespace vorlix {
 
 // --- Controls ------------------------------------------------------------------------------------
 
-std::uint8_t heldControls(const Board& board) {
-  std::uint8_t controls = 0;
+ControlMask heldControls(const Board& board) {
+  ControlMask controls = 0;
   for (std::size_t i = 0; i < kMovieControls.size(); ++i) {
     if (board.keyState[kMovieControls[i].code] != 0)
-      controls = static_cast<std::uint8_t>(controls | 1u << i);
+      controls = static_cast<ControlMask>(controls | 1u << i);
   }
   return controls;
 }
 
-void holdControls(Board& board, std::uint8_t controls) {
+void holdControls(Board& board, ControlMask controls) {
   for (std::size_t i = 0; i < kMovieControls.size(); ++i) {
     board.keyState[kMovieControls[i].code] = static_cast<std::uint8_t>((controls >> i) & 1);
   }
@@ -70,16 +70,17 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-// A frame line's controls: column i holds kMovieControls[i]'s letter or '.'.
-std::optional<std::string> controls(std::string_view text, std::uint8_t& out) {
-  if (text.size() != kMovieControls.size()) {
-    return "a frame line has " + std::to_string(kMovieControls.size()) + " columns, not " +
+// A frame line's controls: column i holds kMovieControls[i]'s letter or '.'; a line has the
+// columns of its movie's format.
+std::optional<std::string> controls(std::string_view text, std::size_t columns, ControlMask& out) {
+  if (text.size() != columns) {
+    return "a frame line has " + std::to_string(columns) + " columns, not " +
            std::to_string(text.size());
   }
   out = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == kMovieControls[i].letter) {
-      out = static_cast<std::uint8_t>(out | 1u << i);
+      out = static_cast<ControlMask>(out | 1u << i);
     } else if (text[i] != '.') {
       return std::string("column ") + std::to_string(i + 1) + " of a frame line is '" + text[i] +
              "', '" + kMovieControls[i].letter + "' or '.' expected";
@@ -88,9 +89,9 @@ std::optional<std::string> controls(std::string_view text, std::uint8_t& out) {
   return std::nullopt;
 }
 
-std::string controlsText(std::uint8_t held) {
-  std::string text(kMovieControls.size(), '.');
-  for (std::size_t i = 0; i < kMovieControls.size(); ++i) {
+std::string controlsText(ControlMask held, std::size_t columns) {
+  std::string text(columns, '.');
+  for (std::size_t i = 0; i < columns; ++i) {
     if (((held >> i) & 1) != 0) text[i] = kMovieControls[i].letter;
   }
   return text;
@@ -178,7 +179,8 @@ bool fromBase64(std::string_view text, std::vector<std::uint8_t>& out) {
 // Reads a body line that is an event or a frame line into step and sets matched; a frame line may
 // be followed by a repeat count where repeat is given. Other lines leave matched false.
 std::optional<std::string> eventOrFrame(const std::vector<std::string_view>& w, MovieStep& step,
-                                        bool& matched, std::int64_t* repeat = nullptr) {
+                                        std::size_t columns, bool& matched,
+                                        std::int64_t* repeat = nullptr) {
   matched = true;
   if (w[0] == "reset") {
     step = {MovieStep::Kind::reset, 0, 0};
@@ -202,7 +204,7 @@ std::optional<std::string> eventOrFrame(const std::vector<std::string_view>& w, 
     return std::nullopt;
   }
   step = {MovieStep::Kind::frame, 0, 0};
-  if (auto fault = controls(w[0], step.controls)) return fault;
+  if (auto fault = controls(w[0], columns, step.controls)) return fault;
   if (repeat != nullptr) {
     *repeat = 1;
     if (w.size() == 2 && (!number(w[1], *repeat) || *repeat < 1)) {
@@ -213,6 +215,15 @@ std::optional<std::string> eventOrFrame(const std::vector<std::string_view>& w, 
     return std::string("a frame line takes nothing after it");
   }
   return std::nullopt;
+}
+
+// A script has no format of its own: a frame line may have the columns of any movie format, so
+// that a script written before a control was added still reads, that control never held.
+std::size_t scriptColumns(std::size_t width) {
+  for (int format = kOldestMovieFormat; format <= kMovieFormat; ++format) {
+    if (movieColumns(format) == width) return width;
+  }
+  return movieColumns(kMovieFormat);
 }
 
 MovieRead fail(const Lines& lines, const std::string& what) {
@@ -249,7 +260,9 @@ MovieRead parseMovie(std::string_view text) {
                            " is newer than this build reads (" + std::to_string(kMovieFormat) +
                            ")");
   }
-  if (format < 1) return fail(lines, "movie format " + std::to_string(format) + " is unknown");
+  if (format < kOldestMovieFormat)
+    return fail(lines, "movie format " + std::to_string(format) + " is unknown");
+  movie.format = format;
 
   if (!nextWords() || w[0] != "program" || w.size() != 2)
     return fail(lines, "\"program <version>\" expected");
@@ -289,7 +302,8 @@ MovieRead parseMovie(std::string_view text) {
   for (; more; more = nextWords()) {
     MovieStep step;
     bool matched = false;
-    if (auto fault = eventOrFrame(w, step, matched)) return fail(lines, *fault);
+    if (auto fault = eventOrFrame(w, step, movieColumns(movie.format), matched))
+      return fail(lines, *fault);
     if (matched) {
       if (step.kind == MovieStep::Kind::frame) ++movie.frames;
       movie.steps.push_back(step);
@@ -325,8 +339,9 @@ MovieRead parseMovie(std::string_view text) {
 
 std::string movieText(const Movie& movie) {
   std::string text;
-  text.reserve(96 + movie.state.size() * 4 / 3 + movie.steps.size() * (kMovieControls.size() + 1));
-  text += std::string(kMagic) + " " + std::to_string(kMovieFormat) + "\n";
+  text.reserve(96 + movie.state.size() * 4 / 3 +
+               movie.steps.size() * (movieColumns(movie.format) + 1));
+  text += std::string(kMagic) + " " + std::to_string(movie.format) + "\n";
   text += "program " + movie.program + "\n";
   text += "roms " + hashText(movie.romSetHash) + "\n";
   if (movie.fromPowerOn) {
@@ -339,15 +354,22 @@ std::string movieText(const Movie& movie) {
       text += "state " + encoded.substr(i, kStateLine) + "\n";
     }
   }
+  const std::size_t columns = movieColumns(movie.format);
   text += "# one line per frame: the controls held (";
-  for (const MovieControl& control : kMovieControls) text += control.letter;
-  text += ": up, down, left, right, fire, 1, 2, 3), '.' for one not held\n";
+  for (std::size_t i = 0; i < columns; ++i) text += kMovieControls[i].letter;
+  text += ":";
+  for (std::size_t i = 0; i < columns; ++i) {
+    for (const CabinetControl& control : kCabinetControls) {
+      if (control.column == i) text += std::string(i == 0 ? " " : ", ") + control.key;
+    }
+  }
+  text += "), '.' for one not held\n";
   std::int64_t frames = 0;
   for (const MovieStep& step : movie.steps) {
     switch (step.kind) {
       case MovieStep::Kind::frame:
         ++frames;
-        text += controlsText(step.controls);
+        text += controlsText(step.controls, movieColumns(movie.format));
         break;
       case MovieStep::Kind::reset:
         text += "reset";
@@ -388,7 +410,9 @@ ScriptRead parseInputScript(std::string_view text) {
     MovieStep step;
     bool matched = false;
     std::int64_t repeat = 1;
-    std::optional<std::string> fault = eventOrFrame(words(lines.line()), step, matched, &repeat);
+    const std::vector<std::string_view> w = words(lines.line());
+    std::optional<std::string> fault =
+        eventOrFrame(w, step, scriptColumns(w[0].size()), matched, &repeat);
     if (!fault && !matched) fault = quoted(lines.line()) + " is no frame line or event";
     if (!fault && step.kind != MovieStep::Kind::frame) repeat = 1;
     if (!fault && repeat > kMaxScriptFrames - frames) {
@@ -444,7 +468,7 @@ void MovieRecorder::runFrame(Machine& machine, PictureSurface& surface) {
   machine.runFrame(surface);
   ++movie.frames;
   if (movie.frames % checkEvery == 0)
-    movie.steps.push_back({MovieStep::Kind::check, 0, stateHash(machine)});
+    movie.steps.push_back({MovieStep::Kind::check, 0, movieCheck(machine, movie.format)});
 }
 
 void MovieRecorder::reset(Machine& machine, PictureSurface& surface) {
@@ -455,8 +479,12 @@ void MovieRecorder::reset(Machine& machine, PictureSurface& surface) {
 Movie MovieRecorder::finish(const Machine& machine) {
   noteFrameSkip(machine);
   Movie done = movie;
-  done.finalHash = stateHash(machine);
+  done.finalHash = movieCheck(machine, done.format);
   return done;
+}
+
+std::uint64_t movieCheck(const Machine& machine, int format) {
+  return format == 1 ? stateHash(machine) : futureHash(machine);
 }
 
 // --- Playing -------------------------------------------------------------------------------------
@@ -504,7 +532,7 @@ void MoviePlayer::runEvents(Machine& machine, PictureSurface& surface) {
 }
 
 void MoviePlayer::check(std::uint64_t expected, const Machine& machine) {
-  if (!diverged && stateHash(machine) != expected) diverged = ran;
+  if (!diverged && movieCheck(machine, movie.format) != expected) diverged = ran;
 }
 
 void MoviePlayer::finishIfLast(Machine& machine, PictureSurface& surface) {

@@ -16,55 +16,54 @@
 
 namespace vorlix {
 
-inline constexpr int kMovieFormat = 1;
+// The format this build writes. Each format names the hash its checks hold (movieCheck); every
+// format since the first is still read and verified.
+inline constexpr int kMovieFormat = 2;
+inline constexpr int kOldestMovieFormat = 1;
 inline constexpr std::size_t kMaxMovieFile = std::size_t{32} << 20;  // larger files are refused
 
-// The cabinet controls in the columns of a frame line, with the letter each column shows when
-// its control is held ('.' when not).
+// The cabinet controls in the columns of a frame line (kCabinetControls' columns), with the
+// letter each column shows when its control is held ('.' when not).
 struct MovieControl {
   char letter;
   std::uint8_t code;  // keyState index
 };
-inline constexpr std::array<MovieControl, 8> kMovieControls{{
-    {'U', kKeyUp},
-    {'D', kKeyDown},
-    {'L', kKeyLeft},
-    {'R', kKeyRight},
-    {'F', kKeyCtrl},
-    {'1', kKey1},
-    {'2', kKey2},
-    {'3', kKey3},
-}};
-// Every keyState entry the board reads has its column: as many columns as entries, each one's.
-constexpr bool eachCabinetCodeHasAColumn() {
-  for (const CabinetKey& key : kCabinetKeys) {
-    bool found = false;
-    for (const MovieControl& control : kMovieControls) found = found || control.code == key.code;
-    if (!found) return false;
+constexpr std::array<MovieControl, kCabinetControls.size()> movieControls() {
+  std::array<MovieControl, kCabinetControls.size()> columns{};
+  for (const CabinetControl& control : kCabinetControls) {
+    columns[control.column] = {control.letter, control.code};
   }
-  return true;
+  return columns;
 }
-static_assert(kMovieControls.size() == kCabinetCodes && eachCabinetCodeHasAColumn(),
-              "a cabinet control without a column");
+inline constexpr auto kMovieControls = movieControls();
+static_assert(kMovieControls.size() == kCabinetCodes, "a cabinet control without a column");
+
+// A frame line of a movie of this format has this many columns: those of the controls it knew.
+constexpr std::size_t movieColumns(int format) {
+  std::size_t n = 0;
+  for (const CabinetControl& control : kCabinetControls) n += control.sinceMovie <= format ? 1 : 0;
+  return n;
+}
 
 // The controls held on the board, bit i for kMovieControls[i]; and setting them so.
-std::uint8_t heldControls(const Board& board);
-void holdControls(Board& board, std::uint8_t controls);
+ControlMask heldControls(const Board& board);
+void holdControls(Board& board, ControlMask controls);
 
 struct MovieStep {
   enum class Kind : std::uint8_t {
     frame,      // one frame with `controls` held
     reset,      // the Reset command, between frames
     frameSkip,  // frame skip becomes `controls` (1 to 3), between frames
-    check,      // the state's hash here (stateHash) is `hash`
+    check,      // the machine's hash here (movieCheck) is `hash`
   };
   Kind kind = Kind::frame;
-  std::uint8_t controls = 0;
+  ControlMask controls = 0;
   std::uint64_t hash = 0;
 };
 
 struct Movie {
-  std::string program;  // the version of the build that recorded it
+  int format = kMovieFormat;  // which hash its checks hold
+  std::string program;        // the version of the build that recorded it
   std::uint64_t romSetHash = 0;
   bool fromPowerOn = true;
   std::uint64_t seed = 0;                // power-on: the generator's seed
@@ -72,8 +71,11 @@ struct Movie {
   std::vector<std::uint8_t> state;       // otherwise: the state file it starts from
   std::vector<MovieStep> steps;
   std::int64_t frames = 0;      // frame steps
-  std::uint64_t finalHash = 0;  // stateHash after the last step
+  std::uint64_t finalHash = 0;  // movieCheck after the last step
 };
+
+// The hash that a movie of the given format checks: format 1 stateHash, format 2 on futureHash.
+std::uint64_t movieCheck(const Machine& machine, int format);
 
 struct MovieRead {
   std::optional<std::string> fault;  // "line 12: ...", with the reason

@@ -15,7 +15,7 @@
 
 #include "BoardMap.h"   // the board's addresses, video memory shape and cabinet keys
 #include "Generator.h"  // the board's pseudo-random generator
-#include "Options.h"    // the player's choices, frame skip among them
+#include "Options.h"    // the frame skip, the machine's choice
 #include "m6502.h"
 
 namespace vorlix {

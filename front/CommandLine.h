@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Options.h"
+#include "Choices.h"
 #include "Version.h"
 
 namespace vorlix {

@@ -10,13 +10,13 @@ group=${1:-all}
 
 # To build and play: cmake, ninja and g++ for the release build, Qt for the window (and the GL
 # headers its CMake files ask for), X's client library for the window's key repeat, the 65C02
-# assembler for our ROM sets, gamepads (SDL2) and state-file compression (zstd, found through
-# pkg-config).
+# assembler for our ROM sets, gamepads (SDL2), state-file compression (zstd, found through
+# pkg-config) and the hash that movies check (xxHash, used from its header alone).
 play=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev libx11-dev
   cc65
-  libsdl2-dev libzstd-dev
+  libsdl2-dev libzstd-dev libxxhash-dev
 )
 # To test and check as well: clang with its runtime for the sanitizer and fuzz builds, the
 # symbolizer that puts file and line into sanitizer reports, the layout check, the test and
@@ -33,12 +33,12 @@ check=(
 )
 
 # For the page: the WebAssembly compiler; the native build that assembles the ROM sets (cmake,
-# ninja, g++, the 65C02 assembler, and zstd through pkg-config, which the board's build asks for);
+# ninja, g++, the 65C02 assembler, zstd through pkg-config and xxHash's header, which the board's build asks for);
 # the tools that fetch and unpack zstd's source package; the browser; and Node and npm for the
 # browser tests (Debian's, unless a Node with its own npm is installed already: the two conflict).
 web=(
   emscripten
-  cmake ninja-build g++ pkg-config libzstd-dev cc65
+  cmake ninja-build g++ pkg-config libzstd-dev libxxhash-dev cc65
   dpkg-dev xz-utils
   chromium
 )

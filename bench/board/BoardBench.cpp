@@ -8,6 +8,7 @@
 
 #include "BusyRom.h"
 #include "MachineState.h"
+#include "Movie.h"
 #include "Rewind.h"
 #include "vorlix.h"
 
@@ -221,6 +222,53 @@ BENCHMARK(RewindFull)
     ->ArgName("image")
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// A movie's playback against a plain run of the same frames (items per second = frames per
+// second): the busy image from power-on for 600 frames at frame skip 1, the controls changing now
+// and then, run by hand (0) and played from the movie with its checks (1). Their ratio is what
+// playing a movie costs.
+void MoviePlayback(benchmark::State& state) {
+  constexpr int kFrames = 600;
+  constexpr std::uint64_t kSeed = 99;
+  std::unique_ptr<Machine> machine;
+  if (!startMachine(state, test::busyRom(), machine)) return;
+  machine->frameSkip = 1;
+  CountingSurface surface;
+  std::vector<std::uint8_t> held(kFrames);
+  for (int frame = 0; frame < kFrames; ++frame) {
+    held[static_cast<std::size_t>(frame)] = static_cast<std::uint8_t>(frame / 45 % 7 << 2);
+  }
+  MovieRecorder recorder = MovieRecorder::fromPowerOn(*machine, surface, kSeed);
+  for (const std::uint8_t controls : held) {
+    holdControls(machine->board, controls);
+    recorder.runFrame(*machine, surface);
+  }
+  const Movie movie = recorder.finish(*machine);
+  const bool played = state.range(0) == 1;
+  for (auto _ : state) {
+    if (played) {
+      MoviePlayer player(movie);
+      if (player.begin(*machine, surface)) {
+        state.SkipWithError("the movie was refused");
+        return;
+      }
+      while (!player.finished()) player.runFrame(*machine, surface);
+      if (player.divergedAt()) {
+        state.SkipWithError("the movie diverged");
+        return;
+      }
+    } else {
+      machine->powerOn(kSeed, surface);
+      for (const std::uint8_t controls : held) {
+        holdControls(machine->board, controls);
+        machine->runFrame(surface);
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  benchmark::DoNotOptimize(surface.sum);
+}
+BENCHMARK(MoviePlayback)->Arg(0)->Arg(1)->ArgName("played")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorlix::bench

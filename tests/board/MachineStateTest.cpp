@@ -256,6 +256,21 @@ TEST(SavedState, SectionsAreCheckedBeforeAnythingChanges) {
       {"a key no cabinet control", [](auto& r) { in(r, "KEYS", 0) = kKeyEscape; },
        "key 27 is no cabinet control"},
       {"a key given twice", [](auto& r) { in(r, "KEYS", 2) = in(r, "KEYS", 0); }, "given twice"},
+      {"a key section of odd length",
+       [](auto& r) {
+         const std::size_t at = sectionAt(r, "KEYS");
+         r.at(at + 4) = static_cast<std::uint8_t>(kKeysSection - 1);
+         r.erase(r.begin() + static_cast<std::ptrdiff_t>(at + kSectionHead + kKeysSection - 1));
+       },
+       "section KEYS is 15 bytes, an even number up to 16 expected"},
+      {"more keys than controls",
+       [](auto& r) {
+         const std::size_t at = sectionAt(r, "KEYS");
+         r.at(at + 4) = static_cast<std::uint8_t>(kKeysSection + 2);
+         r.insert(r.begin() + static_cast<std::ptrdiff_t>(at + kSectionHead + kKeysSection),
+                  {kKeyEscape, 0});
+       },
+       "section KEYS is 18 bytes, an even number up to 16 expected"},
       {"a colour index of 4", [](auto& r) { in(r, "VIDE", 5 * kSide + 9) = 4; },
        "plane 0 holds 4 at (5, 9)"},
       {"a pixel beyond the screen", [](auto& r) { in(r, "VIDE", kSide * kSide + 240 * kSide) = 1; },
@@ -280,6 +295,30 @@ TEST(SavedState, SectionsAreCheckedBeforeAnythingChanges) {
     EXPECT_NE(fault->find(c.fault), std::string::npos) << c.what << ": " << *fault;
     EXPECT_EQ(difference(everything(*machine), before), "") << c.what;
   }
+}
+
+// A state written before a control was added names no pair for it: it loads, and the control is
+// released, whatever was held before the load. The others come from the state as ever.
+TEST(SavedState, AStateFromBeforeAControlReleasesIt) {
+  ImageSurface surface;
+  auto saved = busyMachine(surface, 9);
+  for (const std::uint8_t code : {kKeyCtrl, kKeyLeft}) saved->board.keyState[code] = 1;
+  std::vector<std::uint8_t> raw = rawState(*saved);
+  // Drops the pair of Fire from KEYS.
+  const std::size_t at = sectionAt(raw, "KEYS");
+  std::size_t pair = 0;
+  while (in(raw, "KEYS", 2 * pair) != kKeyCtrl) ++pair;
+  const auto first = raw.begin() + static_cast<std::ptrdiff_t>(at + kSectionHead + 2 * pair);
+  raw.erase(first, first + 2);
+  raw.at(at + 4) = static_cast<std::uint8_t>(kKeysSection - 2);
+
+  auto machine = busyMachine(surface, 3);
+  machine->board.keyState[kKeyCtrl] = 1;
+  machine->board.keyState[kKeyLeft] = 0;
+  ASSERT_EQ(readRawState(*machine, raw), std::nullopt);
+  EXPECT_EQ(machine->board.keyState[kKeyCtrl], 0);
+  EXPECT_EQ(machine->board.keyState[kKeyLeft], 1);
+  EXPECT_EQ(machine->frameCount, saved->frameCount);
 }
 
 TEST(SavedState, KeysTheBoardDoesNotReadAreNeitherSavedNorChanged) {

@@ -188,6 +188,70 @@ TEST(Movie, AMovieOfNoFramesIsCheckedAtOnce) {
   EXPECT_EQ(play(other), "diverged at frame 0");
 }
 
+std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out(text);
+  const auto at = out.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) out.replace(at, from.size(), to);
+  return out;
+}
+
+// What each format's check sees: format 2 on hashes what decides the game's future and nothing of
+// the picture or the held keys, so that a state that grows a section keeps its movies; format 1
+// keeps hashing the sections as it always did.
+TEST(MovieCheck, EachFormatHashesItsOwnList) {
+  struct Change {
+    const char* what;
+    std::function<void(Machine&)> change;
+    bool format1Sees;
+    bool format2Sees;
+  };
+  const Change changes[] = {
+      {"a register", [](Machine& m) { m.cpu.a ^= 1; }, true, true},
+      {"the cycle count", [](Machine& m) { m.cpu.cycleCount += 1; }, true, true},
+      {"work RAM", [](Machine& m) { m.board.memory[0x0300] ^= 1; }, true, true},
+      {"memory above the mirror", [](Machine& m) { m.board.memory[0x9000] ^= 1; }, true, true},
+      {"the generator", [](Machine& m) { m.board.boardRead(kRandomA, m.cpu); }, true, true},
+      {"the frame count", [](Machine& m) { ++m.frameCount; }, true, true},
+      {"the frame skip", [](Machine& m) { m.frameSkip = m.frameSkip == 1 ? 2 : 1; }, true, true},
+      {"the frame buffer", [](Machine& m) { m.board.frameBuffer[2][3][4] ^= 1; }, true, false},
+      {"a held control", [](Machine& m) { m.board.keyState[kKeyCtrl] ^= 1; }, false, false},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    auto machine = startedMachine(keyedRom());
+    ImageSurface surface;
+    for (int i = 0; i < 5; ++i) machine->runFrame(surface);
+    const std::uint64_t before1 = movieCheck(*machine, 1);
+    const std::uint64_t before2 = movieCheck(*machine, 2);
+    EXPECT_EQ(before1, stateHash(*machine));
+    EXPECT_EQ(before2, futureHash(*machine));
+    c.change(*machine);
+    EXPECT_EQ(movieCheck(*machine, 1) != before1, c.format1Sees);
+    EXPECT_EQ(movieCheck(*machine, 2) != before2, c.format2Sees);
+  }
+}
+
+// A recording is of this build's format, and a movie read from text keeps the format it names:
+// the format decides the hash its checks are compared with.
+TEST(MovieCheck, AMovieKeepsItsFormat) {
+  auto machine = startedMachine(keyedRom());
+  ImageSurface surface;
+  MovieRecorder recorder = MovieRecorder::fromPowerOn(*machine, surface, 9, 2);
+  for (int i = 0; i < 5; ++i) recorder.runFrame(*machine, surface);
+  Movie movie = recorder.finish(*machine);
+  EXPECT_EQ(movie.format, kMovieFormat);
+  EXPECT_EQ(movie.finalHash, futureHash(*machine));
+  const std::string text = movieText(movie);
+  EXPECT_EQ(text.substr(0, 15), "vorlix-movie 2\n");
+  EXPECT_EQ(play(parseMovie(text).movie), "verified");
+  const MovieRead relabelled = parseMovie(replaced(text, "movie 2", "movie 1"));
+  ASSERT_EQ(relabelled.fault, std::nullopt);
+  EXPECT_EQ(relabelled.movie.format, 1);
+  EXPECT_EQ(play(relabelled.movie), "diverged at frame 2");
+  EXPECT_EQ(movieText(relabelled.movie).substr(0, 15), "vorlix-movie 1\n");
+}
+
 // A small movie to damage line by line: header, three frames, a check, the end.
 constexpr std::string_view kSmallMovie =
     "vorlix-movie 1\n"
@@ -203,14 +267,6 @@ constexpr std::string_view kSmallMovie =
     "check 3 00000000000000ff\n"
     "\n"
     "end 3 fedcba9876543210\n";
-
-std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out(text);
-  const auto at = out.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) out.replace(at, from.size(), to);
-  return out;
-}
 
 TEST(MovieText, IsReadStrictlyWithTheLineOfAFault) {
   const MovieRead good = parseMovie(kSmallMovie);
@@ -232,8 +288,9 @@ TEST(MovieText, IsReadStrictlyWithTheLineOfAFault) {
       {"", "not a Vorlix movie: nothing in it"},
       {"# only a comment\n\n", "not a Vorlix movie: nothing in it"},
       {"hello\n", "line 1: not a Vorlix movie"},
-      {replaced(kSmallMovie, "movie 1", "movie 2"),
-       "line 1: movie format 2 is newer than this build reads (1)"},
+      {replaced(kSmallMovie, "movie 1", "movie 3"),
+       "line 1: movie format 3 is newer than this build reads (2)"},
+      {replaced(kSmallMovie, "movie 1", "movie 0"), "line 1: movie format 0 is unknown"},
       {replaced(kSmallMovie, "movie 1", "movie x"), "line 1: no format"},
       {replaced(kSmallMovie, "program 0.0.2\n", ""), "line 2: \"program <version>\" expected"},
       {replaced(kSmallMovie, "0123456789abcdef", "0123456789abcde"),

@@ -13,7 +13,7 @@
 #include <climits>
 #include <random>
 
-#include "KeyMap.h"
+#include "KeyEvents.h"
 #include "WindowHarness.h"
 
 using vorlix::test::Harness;

@@ -19,8 +19,11 @@
 #include "Controls.h"
 #include "FrameLoop.h"
 #include "MessageOverlay.h"
+#include "PadPump.h"
 #include "PictureBox.h"
+#include "Placement.h"
 #include "RomFolders.h"
+#include "RomSets.h"
 #include "Settings.h"
 #include "StateSlots.h"
 #include "Timeline.h"
@@ -36,7 +39,6 @@ class QTimer;
 namespace vorlix {
 
 class ControlsDialog;
-class Gamepads;
 
 class frmVorlix : public QMainWindow {
   Q_OBJECT
@@ -77,7 +79,7 @@ class frmVorlix : public QMainWindow {
   // The bindings in force: the defaults at start, then what the Controls dialog keeps.
   const Bindings& bindings() const { return controls.bindings(); }
   void setBindings(const Bindings& bindings) { controls.setBindings(bindings); }
-  Gamepads& gamepads() { return *pads; }
+  Gamepads& gamepads() { return padPump->gamepads(); }
 
   // --- Options menu: ROM folders, notes and settings (frmVorlix.cpp) ---------------------------
   void mnuOptionsOpenFolder_Click();  // the platform's folder dialog, then openRomFolder
@@ -91,8 +93,10 @@ class frmVorlix : public QMainWindow {
   bool openRomFolder(const std::filesystem::path& folder);
   // The defaults back, the window as it starts without a settings file, and the file removed.
   void resetSettings();
-  const std::filesystem::path& romFolder() const { return runningFolder; }  // absolute
-  const std::vector<std::filesystem::path>& recentFolders() const { return recent; }
+  const std::filesystem::path& romFolder() const { return romSets.runningFolder(); }  // absolute
+  const std::vector<std::filesystem::path>& recentFolders() const {
+    return romSets.recentFolders();
+  }
   // A note over the picture for about two seconds, when notes are on: one call for every part
   // of the window that has something to say.
   void showMessage(const QString& text);
@@ -188,11 +192,8 @@ class frmVorlix : public QMainWindow {
   // one is let go when the window loses the keyboard.
   void releaseInputs();
   void focusChanged(bool active);
-  void fitWindowToZoom();
-  void followWindowState();     // the picture's zoom and the full-screen mark follow the window
-  void followScreen();          // the display interval of the screen the window is on
-  QRect startGeometry() const;  // the window as it opens without a saved place
-  QRect placedOnScreen(QRect wanted) const;  // moved and shrunk onto the desktop
+  void followWindowState();  // the picture's zoom and the full-screen mark follow the window
+  void followScreen();       // the display interval of the screen the window is on
   void updateRecentMenu();
 
   // --- What is saved, and when (frmVorlix.cpp) ------------------------------------------------
@@ -200,14 +201,18 @@ class frmVorlix : public QMainWindow {
   // named on the command line, from what the run started with), the size and place at the end
   // when they changed, the folders when one opens.
   void rememberChoices();
+  // The on/off choices, each bound in one row to its Options member and its entry.
+  struct SwitchRow {
+    const Switch* choice;
+    bool Options::*member;
+    QAction* frmVorlix::*entry;
+  };
+  static const std::array<SwitchRow, 4> kSwitchRows;
+  // Triggers each entry whose mark differs from wanted; unless defaultsToo, only for the choices
+  // that wanted changes from their defaults (the start: what was chosen before it stays).
+  void applySwitches(const Options& wanted, bool defaultsToo);
   void rememberWindow();
   void rememberFolders();
-  struct Place {
-    QRect normal;  // the size and place outside maximised and full screen
-    bool maximised = false;
-    bool operator==(const Place&) const = default;
-  };
-  Place placeNow() const;
   // The control bindings: the defaults, with each control the file holds in place of its own
   // (a bad entry warned about, that control left at its default); saved a control at a time
   // when the player changed it.
@@ -220,24 +225,18 @@ class frmVorlix : public QMainWindow {
   X11WindowWatch destroyedByOthers{*this, [this] { Form_Unload(); }};  // ends as a close does
   StartOptions start;
   Settings settings;
-  Options choices;       // the zoom among them is the window's outside full screen
-  Options savedChoices;  // what the store holds, as far as this run knows
-  Place savedPlace;      // the same for the window's size and place
+  Options choices;              // the zoom among them is the window's outside full screen
+  Options savedChoices;         // what the store holds, as far as this run knows
+  Placement::Place savedPlace;  // the same for the window's size and place
+  Placement placement;          // the window's size and place, zoom and full screen
   Bindings savedBindings = Bindings::defaults();  // and for the control bindings
   bool playerActing = false;  // the start's choices are applied: what changes now is the player's
-  std::int32_t markedFrameSkip = 0;           // the frame skip the FrameSkip entries show
-  std::filesystem::path runningFolder;        // the running set's folder, absolute
-  std::filesystem::path lastFolder;           // the last folder opened from the window
-  std::vector<std::filesystem::path> recent;  // most recent first
+  std::int32_t markedFrameSkip = 0;  // the frame skip the FrameSkip entries show
+  RomSets romSets;  // the running set's folder, the last one opened, the recent ones
   MessageOverlay* overlay = nullptr;
-  bool maximisedBeforeFullScreen = false;  // what leaving full screen goes back to
-  bool zoomFitPending = false;             // the window is to take the zoom once it is restored
   QString picturesFolder;
   QString screenshotPath;
-  std::unique_ptr<Gamepads> pads;
-  QTimer* padTimer = nullptr;  // polls the pads when no pump does: stopped, or in a modal box
-  bool padsPolled = false;     // by a pump since the timer last looked
-  double lastPadPoll = -1.0;   // the loop's clock at the pump's last look
+  std::unique_ptr<PadPump> padPump;        // the pads, read between frames and by a timer
   ControlsDialog* openControls = nullptr;  // while the Controls dialog is open
   bool pausedByFocus = false;  // the pause in force is the focus rule's, not the player's
   std::unique_ptr<QProxyStyle> menuBarStyle;
@@ -245,8 +244,7 @@ class frmVorlix : public QMainWindow {
   std::unique_ptr<Timeline> course;            // rewind, undo and movies
   StateSlots slotFiles;
   int slotInUse = 1;
-  QString movieFile;                          // the movie being recorded or played
-  double heldKeysRate = FrameLoop::kUnpaced;  // the frame rate that real time and the keys ask
+  QString movieFile;  // the movie being recorded or played
 
   PictureBox* picScreen = nullptr;
   QAction* mnuFileReset = nullptr;

@@ -24,8 +24,8 @@
 #include <optional>
 
 #include "ControlsDialog.h"
-#include "Gamepads.h"
-#include "KeyMap.h"
+#include "KeyEvents.h"
+#include "PadPump.h"
 #include "Screenshot.h"
 #include "X11Keyboard.h"
 
@@ -54,23 +54,6 @@ QIcon vorlixIcon() {
   const QDir sizes(QStringLiteral(":/vorlix"), QStringLiteral("vorlix-*.png"));
   for (const QString& name : sizes.entryList()) icon.addFile(sizes.filePath(name));
   return icon;
-}
-
-// The folder that dropped data names: its first local file, or the folder of a ROM file.
-std::optional<std::filesystem::path> droppedFolder(const QMimeData* data) {
-  if (data == nullptr) return std::nullopt;
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) return folderOfDropped(folderFromShown(folderFromUrl(url)));
-  }
-  return std::nullopt;
-}
-
-// Whether folder holds none of the six ROM files: there is no set there at all.
-bool holdsNoRomFile(const std::filesystem::path& folder) {
-  return std::none_of(kRomFiles.begin(), kRomFiles.end(), [&](const RomFile& file) {
-    std::error_code fault;
-    return std::filesystem::exists(folder / file.name, fault);
-  });
 }
 
 // Qt's own folder dialog checks the chosen folder by the name it shows, which for a name that is
@@ -116,20 +99,14 @@ class MenuBarStyle : public QProxyStyle {
   std::function<bool()> inRun;
 };
 
-// How often the pads are read when no pump reads them: about once a frame.
-constexpr int kPadPollMilliseconds = 16;
-// Between frames the pads are read at most this often on the loop's clock: every paced frame,
-// and unpaced, where frames run far faster than a hand moves, without a look (and its system
-// calls) after each of them.
-constexpr double kPadPollSeconds = 0.001;
-
 }  // namespace
 
 frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
     : emulator(std::make_unique<Machine>()),
       controls(*emulator),
       start(std::move(options)),
-      settings(std::move(store)) {
+      settings(std::move(store)),
+      placement(*this, QSize(kClientWidth, kClientHeight)) {
   setObjectName(QStringLiteral("frmVorlix"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(vorlixIcon());
@@ -158,17 +135,11 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
       [this] { return frameLoop && frameLoop->state() == FrameLoop::State::Running; });
   menuBar()->setStyle(menuBarStyle.get());
 
-  pads =
-      std::make_unique<Gamepads>([this](const Input& input, bool down) { padInput(input, down); },
-                                 [this] {
-                                   if (openControls) openControls->setPads(pads->pads());
-                                 });
-  padTimer = new QTimer(this);
-  connect(padTimer, &QTimer::timeout, this, [this] {
-    if (!padsPolled) pads->poll();
-    padsPolled = false;
-  });
-  if (pads->available()) padTimer->start(kPadPollMilliseconds);
+  padPump = std::make_unique<PadPump>(
+      this, [this](const Input& input, bool down) { padInput(input, down); },
+      [this] {
+        if (openControls) openControls->setPads(padPump->gamepads().pads());
+      });
 
   frameLoop = std::make_unique<FrameLoop>(
       *emulator, *picScreen,
@@ -196,14 +167,7 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
   followHeldKeys();
   followScreen();
 
-  setGeometry(startGeometry());
-}
-
-// Client area 242 x 261 below the menu bar, centred on the screen.
-QRect frmVorlix::startGeometry() const {
-  const QSize size(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-  const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
-  return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available);
+  setGeometry(placement.startGeometry());
 }
 
 frmVorlix::~frmVorlix() {
@@ -282,6 +246,7 @@ void frmVorlix::buildMenus() {
     folder->setObjectName(QStringLiteral("mnuOptionsRecentFolder%1").arg(i + 1));
     // The list may change before the slot runs to its end: the folder is read first.
     connect(folder, &QAction::triggered, this, [this, i] {
+      const auto& recent = romSets.recentFolders();
       if (i < recent.size()) openRomFolder(std::filesystem::path(recent[i]));
     });
     mnuOptionsRecentFolder[i] = folder;
@@ -298,11 +263,12 @@ void frmVorlix::buildMenus() {
       addEntry(mnuOptions, "mnuOptionsResetSettings", QStringLiteral("Reset se&ttings"),
                &frmVorlix::mnuOptionsResetSettings_Click);
   updateRecentMenu();
-  for (QAction* choice : {mnuOptionsRealTime, mnuOptionsPause, mnuOptionsFullScreen,
-                          mnuOptionsPauseOnFocusLoss, mnuOptionsRewind, mnuOptionsMessages}) {
-    choice->setCheckable(true);
+  for (QAction* mark : {mnuOptionsPause, mnuOptionsFullScreen}) mark->setCheckable(true);
+  for (const SwitchRow& row : kSwitchRows) {
+    QAction* entry = this->*row.entry;
+    entry->setCheckable(true);
+    entry->setChecked(row.choice->byDefault);
   }
-  mnuOptionsMessages->setChecked(kMessages.byDefault);
   for (QAction* zoom : mnuOptionsZoom) zoom->setCheckable(true);
   mnuOptionsZoom[static_cast<std::size_t>(kZoom.byDefault - 1)]->setChecked(true);
 
@@ -328,13 +294,12 @@ void frmVorlix::Form_Load() {
   forEachChoiceMember([&](const auto& choice, auto member) {
     if (start.given(choice.key)) chosen.*member = start.choices.*member;
   });
-  lastFolder = saved.lastFolder;
-  recent = saved.recentFolders;
+  romSets.restore(saved.lastFolder, saved.recentFolders);
   updateRecentMenu();
   restoreBindings(saved);
 
   const bool placeRestored = saved.window && !start.windowGeometryGiven;
-  if (placeRestored) setGeometry(placedOnScreen(*saved.window));
+  if (placeRestored) setGeometry(placement.placedOnScreen(*saved.window));
   // A zoom named on the command line sizes the window, even zoom 1 over a saved size.
   if (chosen.zoom != kZoom.byDefault || start.given(kZoom.key)) {
     setZoomChoice(chosen.zoom, !placeRestored || start.given(kZoom.key));  // else the saved size
@@ -352,7 +317,7 @@ void frmVorlix::Form_Load() {
     // The native window has the options' geometry already; the widget learns it later.
     const QWindow* shown = windowHandle();
     if (at && !at->availableGeometry().contains(shown->frameGeometry())) {
-      setGeometry(placedOnScreen(shown->geometry()));
+      setGeometry(placement.placedOnScreen(shown->geometry()));
     }
   }
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -360,14 +325,12 @@ void frmVorlix::Form_Load() {
   Form_Resize();
   mnuFrameSkip3_Click();
   if (chosen.frameSkip != kFrameSkip.byDefault) setFrameSkip(chosen.frameSkip);
-  if (chosen.realTime) mnuOptionsRealTime->trigger();
-  if (chosen.pauseOnFocusLoss) mnuOptionsPauseOnFocusLoss->trigger();
-  if (chosen.rewind) mnuOptionsRewind->trigger();
-  if (chosen.messages != kMessages.byDefault) mnuOptionsMessages->trigger();
+  applySwitches(chosen, false);
   // The place is what the file holds, or what the window has now when there was none or the
   // command line's zoom resized it: a place that only follows from the choices needs no entry.
-  savedPlace =
-      placeRestored && !start.given(kZoom.key) ? Place{*saved.window, saved.maximised} : placeNow();
+  savedPlace = placeRestored && !start.given(kZoom.key)
+                   ? Placement::Place{*saved.window, saved.maximised}
+                   : placement.now();
   savedChoices = choices;  // a choice named on the command line stays unsaved until changed
   playerActing = true;
   // Draws the window before the slow start-up; a Reset here is ignored, an Exit ends the program.
@@ -384,27 +347,15 @@ void frmVorlix::Form_Load() {
   frameLoop->run();
 }
 
-// Without a folder named, the working folder's set starts. Only where that folder holds no ROM
-// file at all, and a folder was opened from the window before, does that one start instead,
-// said on standard error and over the picture: a start that would fail, not a set that is there.
+// Without a folder named, the working folder's set starts, or the last one opened where that
+// holds no ROM file at all (RomSets::startUp), said over the picture too.
 StartupReport frmVorlix::startRomSet() {
-  const auto cursor = [this](bool busy) { waitCursor(busy); };
-  StartupReport report = emulator->initMachine(start.romFolder, cursor);
-  if (!report.ok() && !start.folderGiven && !lastFolder.empty() &&
-      holdsNoRomFile(start.romFolder)) {
-    StartupReport last = emulator->initMachine(lastFolder, cursor);
-    if (last.ok()) {
-      std::fprintf(stderr,
-                   "vorlix: no ROM files in the current folder; the last ROM folder opened "
-                   "starts instead: %s\n",
-                   last.folder.c_str());
-      std::fflush(stderr);
-      showMessage(QStringLiteral("ROM folder: ") + shownName(last.folder.filename()));
-      report = std::move(last);
-    }  // else the faults shown are the working folder's
+  RomSets::Started started = romSets.startUp(*emulator, start.romFolder, start.folderGiven,
+                                             [this](bool busy) { waitCursor(busy); });
+  if (started.fellBack) {
+    showMessage(QStringLiteral("ROM folder: ") + shownName(started.report.folder.filename()));
   }
-  if (report.ok()) runningFolder = report.folder;
-  return report;
+  return std::move(started.report);
 }
 
 void frmVorlix::waitCursor(bool busy) {
@@ -537,27 +488,17 @@ void frmVorlix::setZoomChoice(int zoom, bool fitWindow) {
   for (int n = kZoom.first; n <= kZoom.last; ++n) {
     mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == choices.zoom);
   }
-  zoomFitPending = fitWindow;  // until the window has the zoom's size
+  placement.setFitPending(fitWindow);  // until the window has the zoom's size
   if (isFullScreen()) {
     mnuOptionsFullScreen_Click();
   } else if (fitWindow) {
-    fitWindowToZoom();
+    placement.fitToZoom(choices.zoom);
   }
   followWindowState();
 }
 
 void frmVorlix::mnuOptionsFullScreen_Click() {
-  if (isFullScreen()) {
-    if (maximisedBeforeFullScreen) {
-      showMaximized();
-    } else {
-      showNormal();
-      fitWindowToZoom();
-    }
-  } else {
-    maximisedBeforeFullScreen = isMaximized();
-    showFullScreen();
-  }
+  placement.toggleFullScreen(choices.zoom);
   followWindowState();
 }
 
@@ -582,7 +523,7 @@ void frmVorlix::mnuOptionsPauseOnFocusLoss_Click() {
 
 void frmVorlix::mnuOptionsControls_Click() {
   ControlsDialog dialog(controls.bindings(), this);
-  dialog.setPads(pads->pads());
+  dialog.setPads(padPump->gamepads().pads());
   openControls = &dialog;
   const int result = execModal(dialog);  // pads are read by the timer meanwhile
   openControls = nullptr;
@@ -638,24 +579,6 @@ void frmVorlix::commandKey(int keyCode) {
   }
 }
 
-// Zoom n makes the client area n times the layout's 242 x 261, about the window's centre and
-// within the screen; a maximised window keeps its size.
-void frmVorlix::fitWindowToZoom() {
-  zoomFitPending = isMaximized() || isFullScreen();
-  if (zoomFitPending) return;
-  const QSize frame = frameGeometry().size() - geometry().size();
-  const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
-  QRect wanted(QPoint(0, 0), QSize(kClientWidth * choices.zoom,
-                                   kClientHeight * choices.zoom + menuBar()->sizeHint().height())
-                                 .boundedTo(available.size() - frame));
-  wanted.moveCenter(geometry().center());
-  wanted.moveLeft(std::clamp(wanted.left(), available.left(),
-                             std::max(available.left(), available.right() - wanted.width())));
-  wanted.moveTop(std::clamp(wanted.top(), available.top(),
-                            std::max(available.top(), available.bottom() - wanted.height())));
-  setGeometry(wanted);
-}
-
 void frmVorlix::followWindowState() {
   choices.fullScreen = isFullScreen();
   mnuOptionsFullScreen->setChecked(choices.fullScreen);
@@ -664,25 +587,11 @@ void frmVorlix::followWindowState() {
   rememberChoices();
 }
 
-// Within the desktop's available area of the screen that holds most of it (the primary screen
-// when none does), so that a place saved on a screen since removed still opens in view.
-QRect frmVorlix::placedOnScreen(QRect wanted) const {
-  const QScreen* on = QGuiApplication::screenAt(wanted.center());
-  if (on == nullptr) on = screen();
-  const QRect available = on ? on->availableGeometry() : QRect(0, 0, 800, 600);
-  wanted.setSize(wanted.size().boundedTo(available.size()));
-  wanted.moveLeft(std::clamp(wanted.left(), available.left(),
-                             std::max(available.left(), available.right() - wanted.width())));
-  wanted.moveTop(std::clamp(wanted.top(), available.top(),
-                            std::max(available.top(), available.bottom() - wanted.height())));
-  return wanted;
-}
-
 // --- ROM folders, notes and settings -------------------------------------------------------------
 
 void frmVorlix::mnuOptionsOpenFolder_Click() {
   // Opens beside the last set, that one chosen: its neighbours are the likely next choice.
-  const std::filesystem::path from = lastFolder.empty() ? runningFolder : lastFolder;
+  const std::filesystem::path from = romSets.dialogStart();
   FolderDialog dialog(this, QStringLiteral("Open ROM folder"), shownName(from.parent_path()));
   dialog.setObjectName(QStringLiteral("openRomFolder"));
   dialog.setFileMode(QFileDialog::Directory);
@@ -697,7 +606,8 @@ bool frmVorlix::openRomFolder(const std::filesystem::path& folder) {
   if (state == FrameLoop::State::Starting || state == FrameLoop::State::Ended) return false;
   // The running machine is not touched until the new set has loaded in full.
   const auto fresh = std::make_unique<Machine>();
-  const StartupReport report = fresh->initMachine(folder, [this](bool busy) { waitCursor(busy); });
+  const StartupReport report =
+      RomSets::load(*fresh, folder, [this](bool busy) { waitCursor(busy); });
   if (!report.ok()) {
     reportRomFault(report);
     return false;
@@ -710,9 +620,7 @@ bool frmVorlix::openRomFolder(const std::filesystem::path& folder) {
   course->forget();
   controls.follow();
   updateStateEntries();
-  runningFolder = report.folder;
-  lastFolder = report.folder;
-  putFirst(recent, report.folder);
+  romSets.opened(report);
   updateRecentMenu();
   rememberFolders();
   frameLoop->reset();  // the processor reset and the picture cleared, then a new run
@@ -720,12 +628,13 @@ bool frmVorlix::openRomFolder(const std::filesystem::path& folder) {
 }
 
 void frmVorlix::mnuOptionsClearRecent_Click() {
-  recent.clear();
+  romSets.clearRecent();
   updateRecentMenu();
   rememberFolders();
 }
 
 void frmVorlix::updateRecentMenu() {
+  const auto& recent = romSets.recentFolders();
   for (std::size_t i = 0; i < mnuOptionsRecentFolder.size(); ++i) {
     QAction* entry = mnuOptionsRecentFolder[i];
     entry->setVisible(i < recent.size());
@@ -763,27 +672,43 @@ void frmVorlix::resetSettings() {
   playerActing = false;  // nothing of this is the player's own choice to save
   settings.remove();
   if (isFullScreen()) {
-    maximisedBeforeFullScreen = false;
+    placement.forgetMaximised();
     mnuOptionsFullScreen_Click();
   }
   if (isMaximized()) showNormal();
   setZoomChoice(kZoom.byDefault, false);
-  setGeometry(startGeometry());
+  setGeometry(placement.startGeometry());
   setFrameSkip(kFrameSkip.byDefault);
-  if (choices.realTime != kRealTime.byDefault) mnuOptionsRealTime->trigger();
-  if (choices.messages != kMessages.byDefault) mnuOptionsMessages->trigger();
-  if (choices.pauseOnFocusLoss != kPauseOnFocusLoss.byDefault) {
-    mnuOptionsPauseOnFocusLoss->trigger();
-  }
-  if (choices.rewind != kRewind.byDefault) mnuOptionsRewind->trigger();
-  lastFolder.clear();
-  recent.clear();
+  applySwitches(Options{}, true);
+  romSets.forget();
   updateRecentMenu();
   restoreBindings(Remembered{});
   savedChoices = choices;
-  savedPlace = placeNow();
+  savedPlace = placement.now();
   playerActing = true;
   showMessage(QStringLiteral("Settings reset"));
+}
+
+// --- The on/off choices, one row each ------------------------------------------------------------
+
+// Each on/off choice bound to its entry in one row: the entry's check mark is the choice; its
+// handler follows the choice and saves it (rememberChoices); the start (Form_Load) and the reset
+// (resetSettings) set it by triggering the entry. A new on/off choice is its declaration in
+// Choices.h, its entry and handler in buildMenus, and a row here.
+const std::array<frmVorlix::SwitchRow, 4> frmVorlix::kSwitchRows{{
+    {&kRealTime, &Options::realTime, &frmVorlix::mnuOptionsRealTime},
+    {&kPauseOnFocusLoss, &Options::pauseOnFocusLoss, &frmVorlix::mnuOptionsPauseOnFocusLoss},
+    {&kRewind, &Options::rewind, &frmVorlix::mnuOptionsRewind},
+    {&kMessages, &Options::messages, &frmVorlix::mnuOptionsMessages},
+}};
+
+void frmVorlix::applySwitches(const Options& wanted, bool defaultsToo) {
+  for (const SwitchRow& row : kSwitchRows) {
+    QAction* entry = this->*row.entry;
+    const bool value = wanted.*row.member;
+    if (!defaultsToo && value == row.choice->byDefault) continue;
+    if (entry->isChecked() != value) entry->trigger();
+  }
 }
 
 // --- What is saved, and when ---------------------------------------------------------------------
@@ -797,22 +722,16 @@ void frmVorlix::rememberChoices() {
   });
 }
 
-frmVorlix::Place frmVorlix::placeNow() const {
-  const bool filled = isMaximized() || isFullScreen();
-  return {filled ? normalGeometry() : geometry(),
-          isFullScreen() ? maximisedBeforeFullScreen : isMaximized()};
-}
-
 void frmVorlix::rememberWindow() {
   if (!playerActing) return;
-  const Place now = placeNow();
+  const Placement::Place now = placement.now();
   if (now == savedPlace) return;
   settings.saveWindow(now.normal, now.maximised);
   savedPlace = now;
 }
 
 void frmVorlix::rememberFolders() {
-  settings.saveFolders(lastFolder, recent);
+  settings.saveFolders(romSets.lastFolder(), romSets.recentFolders());
 }
 
 void frmVorlix::restoreBindings(const Remembered& saved) {
@@ -877,11 +796,7 @@ void frmVorlix::picScreen_KeyUp(const HostKey& key, int) {
 // --- Pads and the focus --------------------------------------------------------------------------
 
 void frmVorlix::pollPadsBetweenFrames() {
-  const double now = frameLoop->lastFrameEnd();
-  if (now - lastPadPoll < kPadPollSeconds && now >= lastPadPoll) return;
-  lastPadPoll = now;
-  padsPolled = true;
-  pads->poll();
+  padPump->pollBetweenFrames(frameLoop->lastFrameEnd(), frameLoop->pace().readInputsEveryFrame);
 }
 
 // Pads reach the machine only while the window has the focus, as keys do; while the Controls
@@ -896,7 +811,7 @@ void frmVorlix::padInput(const Input& input, bool down) {
 
 void frmVorlix::releaseInputs() {
   controls.releaseAll();
-  pads->releaseAll();
+  padPump->releaseAll();
 }
 
 // What pads did while the window was away is forgotten when it comes back: a button still held
@@ -904,7 +819,7 @@ void frmVorlix::releaseInputs() {
 // player's own pause stays.
 void frmVorlix::focusChanged(bool active) {
   if (active) {
-    pads->releaseAll();
+    padPump->releaseAll();
     if (pausedByFocus) frameLoop->setPaused(false);
     pausedByFocus = false;
     return;
@@ -927,12 +842,7 @@ void frmVorlix::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Restoring from the minimised state need not resize the window, yet the picture must fit.
   if (event->type() == QEvent::WindowStateChange) {
-    // A zoom chosen while maximised (or from full screen back to maximised) sizes the window once
-    // it is a plain window again, so that the zoom ticked is the window's.
-    if (zoomFitPending && (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
-                                            Qt::WindowFullScreen)) == Qt::WindowNoState) {
-      fitWindowToZoom();
-    }
+    placement.stateChanged(choices.zoom);
     Form_Resize();
     followWindowState();  // the window manager may enter or leave full screen by itself
   }
@@ -940,11 +850,11 @@ void frmVorlix::changeEvent(QEvent* event) {
 }
 
 void frmVorlix::dragEnterEvent(QDragEnterEvent* event) {
-  if (droppedFolder(event->mimeData())) event->acceptProposedAction();
+  if (RomSets::dropped(event->mimeData())) event->acceptProposedAction();
 }
 
 void frmVorlix::dropEvent(QDropEvent* event) {
-  const std::optional<std::filesystem::path> folder = droppedFolder(event->mimeData());
+  const std::optional<std::filesystem::path> folder = RomSets::dropped(event->mimeData());
   if (!folder) return;
   event->acceptProposedAction();
   // Once the drop is over: a new run started inside it would keep the other program's drag

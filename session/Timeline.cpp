@@ -83,7 +83,7 @@ void Timeline::setRewinding(bool on) {
 
 template <class Change>
 bool Timeline::keepingControls(Change&& change) {
-  const std::uint8_t held = heldControls(machine.board);
+  const ControlMask held = heldControls(machine.board);
   const bool changed = std::forward<Change>(change)();
   holdControls(machine.board, held);
   return changed;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Choices.h"
 #include "vorlix.h"
 
 namespace vorlix {

@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "KeyMap.h"
+#include "KeyEvents.h"
 
 namespace vorlix {
 

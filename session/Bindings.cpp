@@ -294,26 +294,11 @@ Bindings Bindings::defaults() {
     const int found = std::min(physicalKeysOf(info.code, keys, 8), 8);
     for (int i = 0; i < found; ++i) bindings.bind(info.control, Input::key(keys[i]));
   }
-  struct PadDefault {
-    Control control;
-    Input input;
-  };
-  // clang-format off
-  constexpr PadDefault kPadDefaults[] = {
-      {Control::Start1, Input::pad(PadButton::Start)}, {Control::Start2, Input::pad(PadButton::Back)},
-      {Control::Fire, Input::pad(PadButton::South)}, {Control::Fire, Input::pad(PadButton::East)},
-      {Control::Fire, Input::joyButton(0)}, {Control::Fire, Input::joyButton(1)},
-      {Control::Left, Input::pad(PadButton::DpadLeft)}, {Control::Left, Input::pad(PadAxis::LeftX, -1)},
-      {Control::Left, Input::joyAxis(0, -1)}, {Control::Left, Input::joyHat(kHatLeft)},
-      {Control::Up, Input::pad(PadButton::DpadUp)}, {Control::Up, Input::pad(PadAxis::LeftY, -1)},
-      {Control::Up, Input::joyAxis(1, -1)}, {Control::Up, Input::joyHat(kHatUp)},
-      {Control::Right, Input::pad(PadButton::DpadRight)}, {Control::Right, Input::pad(PadAxis::LeftX, 1)},
-      {Control::Right, Input::joyAxis(0, 1)}, {Control::Right, Input::joyHat(kHatRight)},
-      {Control::Down, Input::pad(PadButton::DpadDown)}, {Control::Down, Input::pad(PadAxis::LeftY, 1)},
-      {Control::Down, Input::joyAxis(1, 1)}, {Control::Down, Input::joyHat(kHatDown)},
-  };
-  // clang-format on
-  for (const PadDefault& pad : kPadDefaults) bindings.bind(pad.control, pad.input);
+  for (const ControlInfo& info : kControls) {
+    // A row's pads that did not read back would be missing here: BindingsTest checks every one.
+    static_cast<void>(bindings.addText(
+        info.control, kCabinetControls[static_cast<std::size_t>(info.control)].pads));
+  }
   return bindings;
 }
 
@@ -341,6 +326,10 @@ std::string Bindings::text(Control control) const {
 
 std::vector<std::string> Bindings::setText(Control control, std::string_view text) {
   inputs[static_cast<std::size_t>(control)].clear();
+  return addText(control, text);
+}
+
+std::vector<std::string> Bindings::addText(Control control, std::string_view text) {
   std::vector<std::string> faults;
   const std::string prefix = std::string(infoOf(control).key) + ": ";
   while (!text.empty()) {

@@ -30,18 +30,30 @@ struct ControlInfo {
   const char* key;    // its name where bindings are kept ("fire")
 };
 
-// clang-format off
-inline constexpr std::array<ControlInfo, kControlCount> kControls{{
-    {Control::Start1, kKey1, "Start 1", "start1"},
-    {Control::Start2, kKey2, "Start 2", "start2"},
-    {Control::Start3, kKey3, "Start 3", "start3"},
-    {Control::Fire, kKeyCtrl, "Fire", "fire"},
-    {Control::Left, kKeyLeft, "Left", "left"},
-    {Control::Up, kKeyUp, "Up", "up"},
-    {Control::Right, kKeyRight, "Right", "right"},
-    {Control::Down, kKeyDown, "Down", "down"},
-}};
-// clang-format on
+// The controls in Control's order, from the board's one table of them (BoardMap.h).
+static_assert(kControlCount == kCabinetControls.size(), "a control row without its Control");
+constexpr std::array<ControlInfo, kControlCount> controlInfos() {
+  std::array<ControlInfo, kControlCount> infos{};
+  for (std::size_t i = 0; i < infos.size(); ++i) {
+    const CabinetControl& row = kCabinetControls[i];
+    infos[i] = {static_cast<Control>(i), row.code, row.name, row.key};
+  }
+  return infos;
+}
+inline constexpr std::array<ControlInfo, kControlCount> kControls = controlInfos();
+
+constexpr bool sameText(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+// Control's names follow the rows' order.
+static_assert(sameText(kControls[static_cast<std::size_t>(Control::Start1)].key, "start1") &&
+                  sameText(kControls[static_cast<std::size_t>(Control::Fire)].key, "fire") &&
+                  sameText(kControls[static_cast<std::size_t>(Control::Down)].key, "down"),
+              "Control's names and the rows of kCabinetControls differ in order");
 
 constexpr const ControlInfo& infoOf(Control control) {
   return kControls[static_cast<std::size_t>(control)];
@@ -154,6 +166,8 @@ class Bindings {
   // Replaces the control's inputs by those of text. Returns one fault per entry skipped, each
   // naming the control and the entry.
   std::vector<std::string> setText(Control control, std::string_view text);
+  // The same after the control's inputs, which stay.
+  std::vector<std::string> addText(Control control, std::string_view text);
 
  private:
   std::array<std::vector<Input>, kControlCount> inputs;

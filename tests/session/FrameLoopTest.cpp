@@ -422,6 +422,32 @@ TEST(FrameLoop, PacedKeepsToTheScheduleWithoutDrift) {
   }
 }
 
+// A pace of its own rate that does not show every frame (a cap on an unpaced run, from the
+// pacing rule) keeps to its schedule yet repaints at most once per display interval: the rate and
+// showing every frame are two decisions.
+TEST(FrameLoop, ACappedPaceKeepsTheDisplayInterval) {
+  PacedFixture f;
+  PacingChoices asked;
+  asked.cap = 240.0;
+  const Pace pace = pacingRule(asked);
+  ASSERT_TRUE(pace.paced());
+  ASSERT_FALSE(pace.showEveryFrame);
+  f.loop.setPace(pace);
+  f.loop.setDisplayInterval(1.0 / 60.0);
+  f.inPump = [&](std::int64_t frames) {
+    if (frames == 240) f.escape(true);
+  };
+  f.loop.run();
+  ASSERT_EQ(f.frames(), 240);
+  // On the cap's schedule: a second for 240 frames, give or take a wait's lateness.
+  EXPECT_NEAR(f.start(240) - f.start(1), 239.0 / 240.0, 0.002);
+  // At most one picture a display interval (60 in the second, and the run's end): one in four or
+  // five frames, where a pace that shows every frame shows all 240.
+  EXPECT_GE(f.picturesAt.size(), 40u);
+  EXPECT_LE(f.picturesAt.size(), 61u);
+  EXPECT_EQ(f.picturesAt.back(), 240);  // and the run's end
+}
+
 // A rate that is not above zero, or not a number, runs frames back to back.
 TEST(FrameLoop, UnpacedWithoutAPositiveRate) {
   for (double rate : {FrameLoop::kUnpaced, -60.0, std::nan(""), HUGE_VAL}) {

@@ -62,7 +62,7 @@ void FrameLoop::run() {
     newRunRequested = false;
     loopState = State::Running;
     current = Run{};
-    scheduled = false;
+    schedule.restart();
     runFrames();
     showLatest();  // the run's exact last caption and picture stay on show
   } while (newRunRequested && loopState == State::Running);
@@ -79,22 +79,12 @@ void FrameLoop::runFrames() {
     }
     advanceWanted = false;
     const double frameStart = hooks.clock();
-    if (paced() && !advancing) {
-      if (!scheduled) {
-        scheduled = true;
-        anchor = frameStart;
-        framesSinceAnchor = 0;
-      }
-      const double due = anchor + static_cast<double>(framesSinceAnchor) * interval;
-      if (frameStart < due) {
-        if (idle(due - frameStart)) return;
+    if (!advancing) {
+      const double wait = schedule.claim(frameStart);
+      if (wait > 0.0) {
+        if (idle(wait)) return;
         continue;
       }
-      if (frameStart - due > kCatchUpFrames * interval) {
-        anchor = frameStart - kCatchUpFrames * interval;
-        framesSinceAnchor = 0;
-      }
-      ++framesSinceAnchor;
     }
     if (framesBy.run) {
       framesBy.run(frameStart);
@@ -114,7 +104,7 @@ void FrameLoop::runFrames() {
         handOver(latestFrameEnd);
       }
     }
-    if (paced() || advancing || latestFrameEnd - lastPictureShown >= displayEvery) {
+    if (paceNow.showEveryFrame || advancing || latestFrameEnd - lastPictureShown >= displayEvery) {
       showPicture(latestFrameEnd);
     }
     if (framesBy.after) framesBy.after(frameStart);  // once the picture is on its way
@@ -187,13 +177,17 @@ void FrameLoop::end(int status) {
   hooks.exitProcess(status);
 }
 
+void FrameLoop::setPace(const Pace& pace) {
+  paceNow = pace;
+  schedule.setRate(pace.framesPerSecond);  // a new rate starts its schedule with the next frame
+  paceNow.framesPerSecond = schedule.rate();
+}
+
 void FrameLoop::setFrameRate(double framesPerSecond) {
-  const double wanted =
-      framesPerSecond > 0.0 && std::isfinite(framesPerSecond) ? framesPerSecond : kUnpaced;
-  if (wanted == framesPerSecondNow) return;
-  framesPerSecondNow = wanted;
-  interval = paced() ? 1.0 / wanted : 0.0;
-  scheduled = false;  // the schedule starts with the next frame
+  Pace pace;
+  pace.framesPerSecond = framesPerSecond;
+  pace.showEveryFrame = framesPerSecond > 0.0 && std::isfinite(framesPerSecond);
+  setPace(pace);
 }
 
 void FrameLoop::setPaused(bool on) {
@@ -204,7 +198,7 @@ void FrameLoop::setPaused(bool on) {
   if (on) {
     showLatest();  // the caption and the picture stay as the last frame left them
   } else {
-    scheduled = false;  // no catching up on the paused time
+    schedule.restart();  // no catching up on the paused time
   }
   if (window.pausedChanged) window.pausedChanged(on);
 }

@@ -8,6 +8,7 @@
 #include "Files.h"
 #include "Hash.h"
 #include "MachineState.h"
+#include "Slots.h"
 
 namespace vorlix {
 
@@ -19,11 +20,11 @@ StateSlots::StateSlots(QString root) : rootFolder(std::move(root)) {
 }
 
 QString StateSlots::folderOf(std::uint64_t romSetHash) const {
-  return rootFolder + QLatin1Char('/') + QString::fromStdString(hashText(romSetHash));
+  return rootFolder + QLatin1Char('/') + QString::fromStdString(slotFolderName(romSetHash));
 }
 
 QString StateSlots::fileOf(std::uint64_t romSetHash, int slot) const {
-  return folderOf(romSetHash) + QStringLiteral("/slot-%1.vstate").arg(slot);
+  return folderOf(romSetHash) + QLatin1Char('/') + QString::fromStdString(slotFileName(slot));
 }
 
 StateSlots::Look StateSlots::look(std::uint64_t romSetHash, int slot) const {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "Options.h"
+#include "Choices.h"
 
 namespace vorlix {
 

@@ -1,9 +1,10 @@
-// The player's choices: the walk reaches every member, and the values read as a player reads them.
+// The player's choices and the machine's frame skip: the walk reaches every member, and the values
+// read as a player reads them.
 #include <gtest/gtest.h>
 
 #include <type_traits>
 
-#include "Options.h"
+#include "Choices.h"
 
 namespace vorlix {
 namespace {

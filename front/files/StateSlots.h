@@ -1,7 +1,6 @@
-// The player's state slots (StateSlots.cpp): nine saved states per ROM set, as files
-// "slot-1.vstate" to "slot-9.vstate" in a folder named after the ROM set's hash, under the user's
-// data folder (on most desktops ~/.local/share/vorlix/states). Nothing is written but a slot
-// the player saves to.
+// The player's state slots in the window (StateSlots.cpp): the slots of session/Slots.h under the
+// user's data folder (on most desktops ~/.local/share/vorlix/states), with the time each was
+// saved and its thumbnail as an image. Nothing is written but a slot the player saves to.
 #pragma once
 
 #include <QDateTime>
@@ -12,13 +11,14 @@
 #include <optional>
 #include <vector>
 
+#include "Slots.h"
 #include "vorlix.h"
 
 namespace vorlix {
 
 class StateSlots {
  public:
-  static constexpr int kSlots = 9;
+  static constexpr int kSlots = kStateSlots;
 
   // root: the folder that holds the ROM sets' folders; empty for the standard one.
   explicit StateSlots(QString root = {});

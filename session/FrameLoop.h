@@ -1,8 +1,9 @@
 // The frame loop that drives the machine from the window: start-up's run, Escape, Reset and the
 // end of the program, each run's timing, the frame-rate caption and when the picture is shown, and
-// the player's choices of pacing (real time) and pause. It knows no window type: the window hands
-// it what it needs (the caption, the event pump) as plain functions, so that the loop can run, and
-// be tested, without one.
+// the pace (Pacing.h) and pause the player chose. It knows no window type: the window hands it
+// what it needs (the caption, the event pump) as plain functions, so that the loop can run, and be
+// tested, without one. A front that the platform calls back once per frame instead of one that
+// blocks (a browser page) drives the machine with Pacing.h's rule and schedule directly.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <string_view>
 
+#include "Pacing.h"
 #include "vorlix.h"
 
 namespace vorlix {
@@ -51,8 +53,9 @@ class FrameLoop {
     std::function<void(bool paused)>
         pausedChanged;  // whenever the pause begins or ends; may be empty
     // Repaints what the renderer drew since the last call; may be empty. Called after a frame's
-    // caption, before the pump: paced after every frame, unpaced at most once per display
-    // interval, and whenever the loop hands over the latest caption (showLatest).
+    // caption, before the pump: after every frame when the pace shows every frame, otherwise at
+    // most once per display interval, and whenever the loop hands over the latest caption
+    // (showLatest).
     std::function<void()> showPicture;
   };
 
@@ -62,7 +65,8 @@ class FrameLoop {
     std::function<void(int status)> exitProcess;  // must not return, unless in tests
     std::function<double()> clock;                // seconds; only differences are used
     // Waits this many seconds between two frames, outside their timed parts: when paced until the
-    // next frame is due, and while paused. The loop pumps the window's events after every wait.
+    // next frame is due (FrameSchedule), and while paused. The loop pumps the window's events after
+    // every wait.
     std::function<void(double seconds)> wait;
   };
 
@@ -70,13 +74,10 @@ class FrameLoop {
   // bar on every change, and one that falls behind also falls behind with its clicks.
   static constexpr double kCaptionInterval = 1.0 / 30.0;
 
-  // A paced loop starts its frames on a fixed schedule of its frame rate; real time is 60 a second.
-  // A frame that starts later than kCatchUpFrames intervals after its time restarts the schedule so
-  // that at most that many frames follow back to back: after a stall the machine catches up a
-  // little and then carries on from now, instead of racing through every frame it missed.
-  static constexpr double kUnpaced = 0.0;
-  static constexpr double kRealTimeRate = 60.0;
-  static constexpr int kCatchUpFrames = 3;
+  // A paced loop starts its frames on the fixed schedule of FrameSchedule (Pacing.h).
+  static constexpr double kUnpaced = Pace::kUnpaced;
+  static constexpr double kRealTimeRate = vorlix::kRealTimeRate;
+  static constexpr int kCatchUpFrames = FrameSchedule::kCatchUpFrames;
   // How long a paused loop sleeps between two pumps of the window's events.
   static constexpr double kPausedWait = 1.0 / kRealTimeRate;
   // Unpaced, the picture is repainted at most once per refresh of the display: a display shows no
@@ -113,16 +114,21 @@ class FrameLoop {
   // Ends the program: the latest caption is handed over, then the exit hook is called.
   void end(int status);
   // Seconds between two refreshes of the display that shows the window (see
-  // kDefaultDisplayInterval); 0 shows the picture after every frame.
+  // kDefaultDisplayInterval); 0 shows the picture after every frame whatever the pace.
   void setDisplayInterval(double seconds) { displayEvery = seconds; }
 
   // --- The player's choices (FrameLoop.cpp) ------------------------------------------------------
-  // Frames a second: kUnpaced (the start, and anything not above 0) runs frames back to back, as
-  // fast as the host runs them; kRealTimeRate is real-time speed. It may change at any time; it
-  // applies from the next frame on, on a schedule that starts afresh.
+  // The pace that pacingRule picked: its rate, and whether the picture is shown after every
+  // frame. It may change at any time; it applies from the next frame on, and a new rate starts
+  // its schedule afresh. Unpaced (the start) runs frames back to back, as fast as the host runs
+  // them.
+  void setPace(const Pace& pace);
+  const Pace& pace() const { return paceNow; }
+  // A pace of this rate that shows every frame while paced: kUnpaced (and anything not above 0)
+  // runs frames back to back; kRealTimeRate is real-time speed.
   void setFrameRate(double framesPerSecond);
-  double frameRate() const { return framesPerSecondNow; }
-  bool paced() const { return framesPerSecondNow > 0.0; }
+  double frameRate() const { return schedule.rate(); }
+  bool paced() const { return schedule.paced(); }
   // Pause: only a run can be paused. While paused no frame runs, and the window's events are served
   // (keys still reach keyState); resuming carries on the same run, the paused time outside every
   // frame. Escape ends a paused run at once, since the loop waits at the top of its next frame, and
@@ -177,16 +183,11 @@ class FrameLoop {
   double displayEvery = kDefaultDisplayInterval;
   double lastPictureShown = 0.0;  // clock reading at the end of the frame last shown
 
-  double framesPerSecondNow = kUnpaced;
-  double interval = 0.0;  // its inverse while paced
+  Pace paceNow;
+  FrameSchedule schedule;
   bool pausedNow = false;
   bool advanceWanted = false;  // one frame to run while paused
   Frames framesBy;
-  // The paced schedule: frame n after the anchor is due at anchor + n * interval, so that waking
-  // a little late now and then never adds up to drift.
-  bool scheduled = false;  // false: the next frame starts the schedule afresh, at once
-  double anchor = 0.0;
-  std::int64_t framesSinceAnchor = 0;
 };
 
 }  // namespace vorlix

@@ -19,7 +19,6 @@ namespace vorlix {
 namespace {
 
 // Tab held in real time: four times its rate.
-constexpr double kFastForwardRate = 4 * FrameLoop::kRealTimeRate;
 
 // The slot menus show each state's screen at a quarter of its size.
 class SlotMenuStyle : public QProxyStyle {
@@ -99,24 +98,19 @@ void frmVorlix::betweenFrames() {
   if (course->playbackFinished()) finishPlayback();
 }
 
-// Backspace held rewinds, when rewind is on, at the real-time rate even when unpaced, so that a
-// step back shows; Tab held runs real time four times as fast, and unpaced changes nothing. While
-// paused, Backspace steps back one state per press instead (commandKey). The loop's rate is set
-// only when what it follows changes. The ring keeps every paced frame.
+// Backspace held rewinds, when rewind is on; Tab held is fast forward (Pacing.h gives what each
+// does to the pace). While paused, Backspace steps back one state per press instead (commandKey).
+// The loop's pace is set only when what it follows changes.
 void frmVorlix::followHeldKeys() {
   const auto& keys = emulator->board.keyState;
   course->setRewinding(keys[kRewindKeyCode] != 0 && !frameLoop->paused());
-  double rate = FrameLoop::kUnpaced;
-  if (choices.realTime) {
-    rate = keys[kFastForwardKeyCode] != 0 ? kFastForwardRate : FrameLoop::kRealTimeRate;
-  } else if (course->rewinding()) {
-    rate = FrameLoop::kRealTimeRate;
-  }
-  if (rate != heldKeysRate) {
-    heldKeysRate = rate;
-    frameLoop->setFrameRate(rate);
-  }
-  course->setStateInterval(frameLoop->paced() ? 0.0 : Timeline::kUnpacedStateInterval);
+  PacingChoices asked;
+  asked.realTime = choices.realTime;
+  asked.fastForward = keys[kFastForwardKeyCode] != 0;
+  asked.rewinding = course->rewinding();
+  const Pace pace = pacingRule(asked);
+  if (pace != frameLoop->pace()) frameLoop->setPace(pace);
+  course->setStateInterval(pace.keepEveryFrame ? 0.0 : Timeline::kUnpacedStateInterval);
 }
 
 void frmVorlix::updateStateEntries() {
