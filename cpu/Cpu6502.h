@@ -28,8 +28,8 @@ inline constexpr std::int32_t kInterruptThreshold = 8000;  // counted cycles per
 // whole (a push of p, the batch's end): most instructions set them, few read them. p's own Z and
 // N bits are stale meanwhile. The bus's handlers, which see the CpuState part, read none of these.
 struct WideState : CpuState {
-  std::int64_t pc = 0;
-  std::int64_t ea = 0;
+  std::ptrdiff_t pc = 0;  // as wide as the host's array index: 64 bits here, 32 in the browser
+  std::ptrdiff_t ea = 0;
   std::uint32_t zn = 0;  // Z while its low byte is 0, N while bit 7 or bit 15 is set
 };
 

@@ -13,21 +13,22 @@ struct FlatBus {
   Memory memory{};
 
   // Addresses are never negative; through unsigned the index costs no sign extension. The
-  // batch's addresses come as 64-bit values, which index the array as they are.
+  // batch's addresses come as wide as an array index (64 bits on this host), and index the
+  // array as they are.
   static constexpr bool kWideAddresses = true;
   std::uint8_t boardRead(std::int32_t address, CpuState&) {
     return memory[static_cast<std::uint32_t>(address)];
   }
-  std::uint8_t boardRead(std::int64_t address, CpuState&) {
-    return memory[static_cast<std::uint64_t>(address)];
+  std::uint8_t boardRead(std::ptrdiff_t address, CpuState&) {
+    return memory[static_cast<std::size_t>(address)];
   }
   void write6502(std::int32_t address, std::uint8_t byte, CpuState&) {
     memory[static_cast<std::uint32_t>(address)] = byte;
   }
-  void write6502(std::int64_t address, std::uint8_t byte, CpuState&) {
-    memory[static_cast<std::uint64_t>(address)] = byte;
+  void write6502(std::ptrdiff_t address, std::uint8_t byte, CpuState&) {
+    memory[static_cast<std::size_t>(address)] = byte;
   }
-  bool writeProtected(std::int64_t) const { return false; }
+  bool writeProtected(std::ptrdiff_t) const { return false; }
 };
 
 static_assert(WideAddressBus<FlatBus>);

@@ -33,9 +33,10 @@ check=(
 )
 
 # For the page: the WebAssembly compiler; the native build that assembles the ROM sets (cmake,
-# ninja, g++, the 65C02 assembler, zstd through pkg-config and xxHash's header, which the board's build asks for);
-# the tools that fetch and unpack zstd's source package; the browser; and Node and npm for the
-# browser tests (Debian's, unless a Node with its own npm is installed already: the two conflict).
+# ninja, g++, the 65C02 assembler, zstd through pkg-config and xxHash's header, which the board's
+# build asks for); the tools that fetch and unpack zstd's source package; the browser; and Node
+# and npm for the browser tests (Debian's, unless a Node with its own npm is installed already:
+# the two conflict).
 web=(
   emscripten
   cmake ninja-build g++ pkg-config libzstd-dev libxxhash-dev cc65

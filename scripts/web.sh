@@ -54,9 +54,14 @@ else
 fi
 
 echo "web.sh: building the WebAssembly module"
-emcmake cmake -S . -B build/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVORLIX_ZSTD_SOURCE="$PWD/$zstd" >/dev/null 2>&1
 log=build/wasm/build.log
+mkdir -p build/wasm
+if ! emcmake cmake -S . -B build/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVORLIX_ZSTD_SOURCE="$PWD/$zstd" >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "web.sh: the WebAssembly build could not be configured; the whole output is in $log" >&2
+  exit 1
+fi
 if ! cmake --build build/wasm -j 6 >"$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "web.sh: the WebAssembly build failed; the whole output is in $log" >&2
