@@ -23,7 +23,7 @@ struct SourceLine {
 };
 
 struct Symbol {
-  std::string name;     // a cheap local is named after its label: "irq@low"
+  std::string name;  // a cheap local is named after its label: "irq@low"
   std::int32_t value = 0;
   std::int32_t size = 0;  // bytes, where the assembler knows them; 0 otherwise
   bool label = false;     // an address in the program (type lab), not a constant (equ)
@@ -74,9 +74,9 @@ class DebugInfo {
     std::vector<std::int32_t> starts;  // absolute start of each span
   };
   std::vector<std::string> fileNames;
-  std::vector<Symbol> syms;      // sorted by name
+  std::vector<Symbol> syms;  // sorted by name
   std::vector<Line> lines;
-  std::vector<int> labelsByValue;  // indices into syms of the labels, by value
+  std::vector<int> labelsByValue;    // indices into syms of the labels, by value
   std::vector<std::int32_t> lineOf;  // per address 0x0000-0xFFFF: index into lines, or -1
   int fileIndex(std::string_view name) const;
 };

@@ -62,8 +62,9 @@ struct BreakpointSpec {
 struct Breakpoint {
   int id = 0;  // from 1, never reused
   BreakpointSpec spec;
-  Expression condition;  // parsed from spec.condition
-  std::int64_t hits = 0;  // times its condition held, running forward
+  Expression condition;               // parsed from spec.condition
+  std::vector<Expression> logValues;  // the {expr} of spec.logMessage, in order, parsed
+  std::int64_t hits = 0;              // times its condition held, running forward
   bool enabled = true;
 };
 
@@ -91,12 +92,12 @@ struct WhereResolved {
 // --- Stops ---------------------------------------------------------------------------------------
 
 enum class StopReason : std::uint8_t {
-  none,        // the frame ran to its end, nothing stopped it
-  breakpoint,  // an execute breakpoint (breakpoint holds its id)
-  data,        // a read or write breakpoint (breakpoint, address, value, write say which)
-  step,        // the step asked for is done
-  frame,       // runToNextFrame: at the next frame's start
-  interrupt,   // runToNextInterrupt: at the first instruction of the interrupt's handler
+  none,          // the frame ran to its end, nothing stopped it
+  breakpoint,    // an execute breakpoint (breakpoint holds its id)
+  data,          // a read or write breakpoint (breakpoint, address, value, write say which)
+  step,          // the step asked for is done
+  frame,         // runToNextFrame: at the next frame's start
+  interrupt,     // runToNextInterrupt: at the first instruction of the interrupt's handler
   historyStart,  // going back reached the oldest state kept
 };
 
@@ -147,9 +148,9 @@ struct WriteRecord {
 
 class Debugger {
  public:
-  static constexpr int kCallDepth = 64;          // frames kept on the call stack
-  static constexpr int kCheckpointEvery = 30;    // frames between two kept frame starts
-  static constexpr int kDefaultCheckpoints = 64; // so, 32 s of a game at 60 frames a second
+  static constexpr int kCallDepth = 64;           // frames kept on the call stack
+  static constexpr int kCheckpointEvery = 30;     // frames between two kept frame starts
+  static constexpr int kDefaultCheckpoints = 64;  // so, 32 s of a game at 60 frames a second
 
   // Attaches to a machine that is started; the history begins at its current frame start.
   explicit Debugger(Machine& machine, int checkpoints = kDefaultCheckpoints);

@@ -30,7 +30,7 @@ struct Disassembled {
 Disassembled disassemble(const m6502::Memory& memory, std::int32_t address,
                          const DebugInfo* info = nullptr);
 // The same into out, allocating nothing (the trace's form); returns the length of the text.
-std::size_t disassembleInto(const m6502::Memory& memory, std::int32_t address, const DebugInfo* info,
-                            char* out, std::size_t size);
+std::size_t disassembleInto(const m6502::Memory& memory, std::int32_t address,
+                            const DebugInfo* info, char* out, std::size_t size);
 
 }  // namespace vorlix

@@ -50,11 +50,52 @@ class Expression {
   const std::string& text() const { return source; }
 
   enum class Op : std::uint8_t {
-    number, reg, memory, neg, lnot, bnot, mul, div, mod, add, sub, shl, shr, lt, le, gt, ge, eq,
-    ne, band, bxor, bor, land, lor
+    number,
+    reg,
+    memory,
+    neg,
+    lnot,
+    bnot,
+    mul,
+    div,
+    mod,
+    add,
+    sub,
+    shl,
+    shr,
+    lt,
+    le,
+    gt,
+    ge,
+    eq,
+    ne,
+    band,
+    bxor,
+    bor,
+    land,
+    lor
   };
-  enum class Reg : std::uint8_t { a, x, y, sp, p, pc, n, v, b, d, i, z, c, value, write, address,
-                                  frame, cycle, step };
+  enum class Reg : std::uint8_t {
+    a,
+    x,
+    y,
+    sp,
+    p,
+    pc,
+    n,
+    v,
+    b,
+    d,
+    i,
+    z,
+    c,
+    value,
+    write,
+    address,
+    frame,
+    cycle,
+    step
+  };
   struct Code {
     Op op;
     std::int64_t operand;  // the number, or the Reg
