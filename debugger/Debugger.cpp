@@ -454,10 +454,10 @@ void Debugger::Impl::buildRunway() {
     if (alone || pulls) continue;
     std::array<std::int32_t, 2> to{a + length, -1};
     if (e.mode == Mode::rel) {
-      const std::int32_t target =
+      const std::int32_t taken =
           a + 2 + static_cast<std::int8_t>(memory[static_cast<std::size_t>(a + 1)]);
-      to = e.routine == Ins::bra ? std::array<std::int32_t, 2>{target, -1}
-                                 : std::array<std::int32_t, 2>{a + 2, target};
+      to = e.routine == Ins::bra ? std::array<std::int32_t, 2>{taken, -1}
+                                 : std::array<std::int32_t, 2>{a + 2, taken};
     } else if (e.routine == Ins::jmp) {
       to = {operand, -1};
     } else if (e.routine == Ins::jsr) {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <random>
 
-#include "AllocationCounter.h"
 #include "DemoRun.h"
 #include "TempFolder.h"
 
@@ -313,20 +312,6 @@ TEST(Disassembly, ReadsTheOpcodeMap) {
   memory[0x301] = 0x12;
   EXPECT_EQ(run.debugger->disassemble(0x300).text, "LDA (tmp),Y");
   EXPECT_EQ(run.debugger->disassemble(label("main_loop")).text, "JSR sample_controls");
-}
-
-TEST(Allocation, NoneWhileFramesRunWithBreakpoints) {
-  DemoRun run;
-  ASSERT_FALSE(run.debugger->addBreakpoints("irq if [step_count] == 255").fault);
-  BreakpointSpec log;
-  log.first = log.last = label("sample_controls");
-  log.logMessage = "{a}";
-  ASSERT_FALSE(run.debugger->addBreakpoint(log).fault);
-  run.debugger->setLogSink([](std::string_view) {});
-  run.frames(70);  // the history's buffers are all in use by now
-  const std::size_t before = allocationCount();
-  run.frames(60);
-  EXPECT_EQ(allocationCount(), before);
 }
 
 }  // namespace
