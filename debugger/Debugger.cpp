@@ -258,8 +258,7 @@ BreakpointSet Debugger::addBreakpoint(const BreakpointSpec& spec) {
     }
     point.logValues.push_back(std::move(parsed.expression));
   }
-  static int nextId = 0;  // ids are unique within the run, for the protocol's sake
-  point.id = ++nextId;
+  point.id = ++impl->lastId;
   out.id = point.id;
   points.push_back(std::move(point));
   impl->rebuildWatch();
