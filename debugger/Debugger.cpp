@@ -269,6 +269,17 @@ Debugger::BreakpointsSet Debugger::addBreakpoints(std::string_view text, std::ui
   BreakpointsSet out;
   std::string_view where = trim(text);
   std::string condition;
+  constexpr std::array<std::pair<std::string_view, std::uint8_t>, 3> kWatches{
+      {{"read ", access::read},
+       {"write ", access::write},
+       {"access ", static_cast<std::uint8_t>(access::read | access::write)}}};
+  for (const auto& [word, bits] : kWatches) {
+    if (where.substr(0, word.size()) == word) {
+      accessBits = bits;
+      where = trim(where.substr(word.size()));
+      break;
+    }
+  }
   // "WHERE if CONDITION"
   for (std::size_t at = where.find("if"); at != std::string_view::npos;
        at = where.find("if", at + 1)) {
