@@ -4,6 +4,7 @@
 //   vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--input SCRIPT] [--seed N]
 //                 [--load-state FILE] [--play MOVIE] [--record MOVIE] [--save-state FILE]
 //                 [--png FILE] [--compare PNG [--diff FILE]] [--rewind MIB] [FOLDER]
+//   vorlix-runner --help
 //
 // Starts the machine from the six ROM files in FOLDER (default: the working folder) at power-on
 // (or from a saved state, or at a movie's start), runs its frames (default 6000, with the given
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -59,7 +61,31 @@ constexpr const char* kUsage =
     "usage: vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--input SCRIPT]\n"
     "                     [--seed N] [--load-state FILE] [--play MOVIE] [--record MOVIE]\n"
     "                     [--save-state FILE] [--png FILE] [--compare PNG [--diff FILE]]\n"
-    "                     [--rewind MIB] [FOLDER]\n";
+    "                     [--rewind MIB] [FOLDER]\n"
+    "       vorlix-runner --help\n";
+
+constexpr const char* kHelp =
+    "Runs a Zarnoket ROM set headless: the six ROM files in FOLDER (default: the working folder)\n"
+    "from power-on, a saved state or a movie's start, then saves and compares what is asked.\n"
+    "\n"
+    "  --frames N          frames to run (default 6000)\n"
+    "  --skip 1|2|3        frame skip: draw every first, second or third frame\n"
+    "  --key CODE          hold this key code (0 to 255) in every frame; may be repeated\n"
+    "  --input SCRIPT      the frames and keys held, from an input script\n"
+    "  --seed N            the generator's seed at power-on\n"
+    "  --load-state FILE   start from a saved state\n"
+    "  --play MOVIE        play a movie and check that it runs as recorded\n"
+    "  --record MOVIE      record the run as a movie\n"
+    "  --save-state FILE   save the state at the end\n"
+    "  --png FILE          save the last picture as a PNG file\n"
+    "  --compare PNG       compare the last picture with a golden one\n"
+    "  --diff FILE         where a differing picture's difference image goes\n"
+    "                      (default: the golden's name with -diff.png)\n"
+    "  --rewind MIB        keep a rewind ring of that size and report what it holds\n"
+    "  --help              show this help\n"
+    "\n"
+    "No file is written over another that the same run reads or writes. Exit status: 0 done,\n"
+    "1 a check failed (a movie diverged, the picture differs), 2 nothing could be checked.\n";
 
 int usage(const std::string& problem) {
   std::fprintf(stderr, "vorlix-runner: %s\n%s", problem.c_str(), kUsage);
@@ -76,6 +102,54 @@ bool parseNumber(std::string_view text, Number& out) {
   if (text.empty() || text[0] == '+') return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
   return error == std::errc() && end == text.data() + text.size();
+}
+
+// Whether two file names name one file: the same path, or two names (links) of it.
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const auto first = std::filesystem::weakly_canonical(a, error);
+  if (error) return a == b;
+  const auto second = std::filesystem::weakly_canonical(b, error);
+  if (error) return a == b;
+  if (first == second) return true;
+  return std::filesystem::equivalent(first, second, error) && !error;
+}
+
+// The difference image's name: as given, or the golden's own with -diff.png, in the working
+// folder.
+std::string diffName(const Options& options) {
+  if (!options.diff.empty()) return options.diff;
+  return std::filesystem::path(options.compare).stem().string() + "-diff.png";
+}
+
+// Every file the run writes must be one that nothing else of the run reads or writes: a golden
+// picture written over by --png or --diff would then pass or be lost.
+std::string clashingFiles(const Options& options) {
+  std::vector<std::pair<std::string_view, std::string>> named{{"--png", options.png},
+                                                              {"--save-state", options.saveState},
+                                                              {"--record", options.record},
+                                                              {"--compare", options.compare},
+                                                              {"--load-state", options.loadState},
+                                                              {"--play", options.play},
+                                                              {"--input", options.input}};
+  constexpr std::size_t kWritten = 3;  // the first three; then --diff
+  if (!options.compare.empty()) {
+    named.insert(
+        named.begin() + kWritten,
+        {options.diff.empty() ? "--compare's difference image" : "--diff", diffName(options)});
+  }
+  const std::size_t written = kWritten + (options.compare.empty() ? 0 : 1);
+  for (std::size_t i = 0; i < written; ++i) {
+    if (named[i].second.empty()) continue;
+    for (std::size_t j = 0; j < named.size(); ++j) {
+      if (j == i || named[j].second.empty() || (j < i && j < written)) continue;
+      if (sameFile(named[i].second, named[j].second)) {
+        return std::string(named[i].first) + " and " + std::string(named[j].first) +
+               " name the same file, " + named[i].second + ": one would be written over the other";
+      }
+    }
+  }
+  return {};
 }
 
 // Returns an empty string when the arguments are fine, else what is wrong.
@@ -157,7 +231,7 @@ std::string parse(int argc, char** argv, Options& options) {
     return "--seed does not go with --load-state: the state holds the generator";
   }
   if (!options.diff.empty() && options.compare.empty()) return "--diff goes with --compare";
-  return {};
+  return clashingFiles(options);
 }
 
 #ifdef VORLIX_RUNNER_PNG
@@ -190,11 +264,10 @@ int comparePicture(const vorlix::ImageSurface& surface, const Options& options) 
     std::printf("the last picture matches %s\n", options.compare.c_str());
     return kChecked;
   }
-  std::string diff = options.diff;
-  if (diff.empty()) diff = std::filesystem::path(options.compare).stem().string() + "-diff.png";
+  const std::string diff = diffName(options);
   std::printf("the last picture differs from %s in %lld pixels, the first at (%d, %d)\n",
               options.compare.c_str(), static_cast<long long>(differing), firstX, firstY);
-  if (!savePng(difference, diff)) return cannot("cannot write " + diff);
+  if (auto fault = savePng(difference, diff)) return cannot(diff + ": " + *fault);
   std::printf("difference image saved as %s\n", diff.c_str());
   return kCheckFailed;
 }
@@ -203,6 +276,15 @@ int comparePicture(const vorlix::ImageSurface& surface, const Options& options) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::printf("%s\n%s", kUsage, kHelp);
+      return kChecked;
+    }
+  }
+  // A file size limit then fails the write, which says so and leaves no file, rather than ending
+  // the run with a part written.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options options;
   if (const std::string problem = parse(argc, argv, options); !problem.empty()) {
     return usage(problem);
@@ -345,7 +427,7 @@ int main(int argc, char** argv) {
   }
 #ifdef VORLIX_RUNNER_PNG
   if (!options.png.empty()) {
-    if (!savePng(surface, options.png)) return cannot("cannot write " + options.png);
+    if (auto fault = savePng(surface, options.png)) return cannot(options.png + ": " + *fault);
     std::printf("picture saved as %s\n", options.png.c_str());
   }
   if (!options.compare.empty()) {
