@@ -150,10 +150,10 @@ std::optional<std::string> writeFileBytes(const std::filesystem::path& file,
   if (file.filename().empty()) return "cannot be written: not a file name";
   struct stat info {};
   if (::lstat(file.c_str(), &info) == 0) {
-    if (S_ISLNK(info.st_mode)) return "a symbolic link: not written through, left as it is";
-    if (S_ISDIR(info.st_mode)) return "a folder: left as it is";
-    if (!S_ISREG(info.st_mode)) return "not a regular file: left as it is";
     if (mode == WriteMode::newOnly) return kNameTaken;
+    if (S_ISLNK(info.st_mode)) return "cannot be written: a symbolic link, not followed";
+    if (S_ISDIR(info.st_mode)) return "cannot be written: a folder";
+    if (!S_ISREG(info.st_mode)) return "cannot be written: not a regular file (a FIFO or a device)";
   } else if (errno != ENOENT) {
     return cannotWrite(errno);
   }

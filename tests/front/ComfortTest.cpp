@@ -13,11 +13,13 @@
 #include <QTest>
 #include <csignal>
 
+#include "FileSizeLimit.h"
 #include "KeyMap.h"
 #include "Screenshot.h"
 #include "WindowHarness.h"
 
 using vorlix::PictureBox;
+using vorlix::test::FileSizeLimit;
 using vorlix::test::Harness;
 using vorlix::test::ModalWatcher;
 using vorlix::test::PaintSpy;
@@ -87,29 +89,6 @@ QImage onScreen(Harness& h) {
       .toImage()
       .convertToFormat(QImage::Format_RGB32);
 }
-
-// While it lives, no file of this process grows past `bytes`: a write beyond fails (EFBIG) instead
-// of raising SIGXFSZ. Only the soft limit moves, so that it can be raised back.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved{};
-  void (*previousHandler)(int) = nullptr;
-};
 
 enum class Effect { None, RealTime, FullScreen, Screenshot };
 
