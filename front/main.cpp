@@ -65,6 +65,7 @@ void passOnHeldMessages() {
 }
 
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (vorlix::isRuntimeFolderNote(text)) return;
   if (type != QtFatalMsg) {
     heldMessages().push_back({type, context.category ? context.category : "", text});
     return;
@@ -76,9 +77,9 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     return;
   }
   std::fputs(
-      "vorlix: no display could be opened. Vorlix needs a display (X11 or Wayland): start it on\n"
-      "a desktop, or with DISPLAY or WAYLAND_DISPLAY set. To run a ROM set without a display, use\n"
-      "vorlix-runner (vorlix-runner [--frames N] [--png FILE] FOLDER).\n",
+      "vorlix: no display could be opened. Vorlix needs an X11 display: start it on a desktop (a\n"
+      "Wayland desktop provides one through XWayland), or with DISPLAY set. To run a ROM set\n"
+      "without a display, use vorlix-runner (vorlix-runner [--frames N] [--png FILE] FOLDER).\n",
       stderr);
   for (const HeldMessage& message : heldMessages()) {
     std::fprintf(stderr, "  %s%s%s\n", message.category.c_str(),

@@ -219,7 +219,7 @@ class CommandLineTest : public QObject {
                                 "demo",
                                 "selftest",
                                 "share/vorlix/roms",
-                                "X11 or Wayland",
+                                "an X11\ndisplay",
                                 "vorlix-runner"}) {
         QVERIFY2(printed.contains(QLatin1String(entry)), entry);
       }
@@ -317,10 +317,10 @@ class CommandLineTest : public QObject {
         << QStringList{"-platform", "offscreen", "--help"} << "" << 0 << kUsage << "";
     QTest::newRow("a start, no display")
         << QStringList{"--real-time"} << "" << 1 << ""
-        << "vorlix: no display could be opened. Vorlix needs a display (X11 or Wayland)";
+        << "vorlix: no display could be opened. Vorlix needs an X11 display";
     QTest::newRow("a start, no display, the default platform")
         << QStringList{} << "default" << 1 << ""
-        << "vorlix: no display could be opened. Vorlix needs a display (X11 or Wayland)";
+        << "vorlix: no display could be opened. Vorlix needs an X11 display";
   }
   void program() {
     QFETCH(QStringList, arguments);
@@ -440,6 +440,7 @@ class CommandLineTest : public QObject {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.string()));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));  // as outside a desktop session
     vorlix.setProcessEnvironment(environment);
     QStringList arguments{QString::fromStdString((home.path / "no-roms-here").string())};
     if (noSettings) arguments.prepend(QStringLiteral("--no-settings"));
@@ -455,6 +456,7 @@ class CommandLineTest : public QObject {
     const QString warning =
         file + QStringLiteral(": options/zoom: the zoom must be 1, 2, 3 or 4, not '9'");
     QVERIFY2(said.contains(warning) != noSettings, qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("XDG_RUNTIME_DIR")), qPrintable(said));  // no noise
   }
 
  private:

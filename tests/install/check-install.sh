@@ -43,9 +43,13 @@ loose=$(cd "$prefix" && find . \( -type d ! -perm 0755 \) -o \( -type f ! -perm 
 
 echo "desktop-file-validate:"
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "the desktop entry is not valid"
-echo "appstreamcli validate --no-net --pedantic:"
-appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" ||
-  fail "the metadata is not valid"
+# Without links (no address given at configure time) the metadata must be valid as a validator
+# that checks links sees it; with them, the links are not fetched from here.
+metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+net=()
+grep -q '<url ' "$metainfo" && net=(--no-net)
+echo "appstreamcli validate ${net[*]} --pedantic:"
+appstreamcli validate "${net[@]}" --pedantic "$metainfo" || fail "the metadata is not valid"
 
 # Width and height from the PNG header, bytes 16 to 23.
 for size in "${sizes[@]}"; do
