@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "RomFolders.h"
+#include "UserFolders.h"
 
 namespace vorlix {
 
@@ -61,9 +62,10 @@ QString boolText(bool value) {
 }  // namespace
 
 QString Settings::userFile() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vorlix"),
-                   QStringLiteral("vorlix"))
-      .fileName();
+  const UserFolder config = userConfigFolder();
+  if (config.folder.empty()) return {};
+  return QFile::decodeName(
+      QByteArray::fromStdString((config.folder / "vorlix" / "vorlix.ini").string()));
 }
 
 QString Settings::keyOf(std::string_view choiceKey) {
@@ -85,25 +87,25 @@ Remembered Settings::read() {
   const QFileInfo info(path);
   if (!info.exists()) return got;
 
-  QSettings store(path, QSettings::IniFormat);
-  QString fault;
-  QFile file(path);
-  if (!info.isFile()) {
-    fault = QStringLiteral("not a regular file");
-  } else if (!file.open(QIODevice::ReadOnly)) {
-    fault = file.errorString();
-  } else {
-    store.allKeys();  // the file is read at the first question
-    if (store.status() == QSettings::FormatError) fault = QStringLiteral("not in INI form");
-    if (store.status() == QSettings::AccessError) fault = QStringLiteral("access denied");
-  }
-  if (!fault.isEmpty()) {
+  auto unreadable = [&](const QString& fault) {
     writable = false;  // writing it over would lose what it holds
     warn(QStringLiteral("the settings in %1 could not be read (%2): the defaults are used, and "
                         "nothing is saved there in this run.")
              .arg(path, fault));
     return got;
+  };
+  // Looked at before anything opens it: opening a FIFO would wait for a writer.
+  if (!info.isFile()) return unreadable(QStringLiteral("not a regular file"));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    return unreadable(file.errorString());
   }
+  QSettings store(path, QSettings::IniFormat);
+  store.allKeys();  // the file is read at the first question
+  if (store.status() == QSettings::FormatError) {
+    return unreadable(QStringLiteral("not in INI form"));
+  }
+  if (store.status() == QSettings::AccessError) return unreadable(QStringLiteral("access denied"));
 
   auto bad = [this](const QString& key, const QString& why, const QString& instead) {
     warnBadEntry(key, why, instead);

@@ -12,6 +12,7 @@
 
 #include "Files.h"
 #include "KeyMap.h"
+#include "UserFolders.h"
 #include "frmVorlix.h"
 
 namespace vorlix {
@@ -231,7 +232,12 @@ void frmVorlix::mnuOptionsFrameAdvance_Click() {
 // A movie's file from a dialog, which holds the loop; empty when the player cancels. A movie to
 // be written gets its ending if the name has none.
 QString frmVorlix::askForMovie(const QString& title, bool writing) {
-  QFileDialog dialog(this, title, movieFile.isEmpty() ? QDir::homePath() : movieFile,
+  // Without a home folder of the player's (HOME unset or relative) the dialog starts in the
+  // working folder rather than at the root of the file system.
+  const UserFolder home = userHomeFolder();
+  const QString startIn =
+      home.folder.empty() ? QDir::currentPath() : QFile::decodeName(home.folder.c_str());
+  QFileDialog dialog(this, title, movieFile.isEmpty() ? startIn : movieFile,
                      QStringLiteral("Movies (*.vmovie)"));
   dialog.setObjectName(QStringLiteral("movieFile"));
   if (writing) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "UserFolders.h"
 #include "WindowSystem.h"
 #include "frmVorlix.h"
 
@@ -104,10 +105,17 @@ int main(int argc, char* argv[]) {
   passOnHeldMessages();
   QGuiApplication::setDesktopFileName(QStringLiteral(VORLIX_APP_ID));  // its entry and icon
 
-  vorlix::frmVorlix window({}, line.options,
-                           line.options.noSettings
-                               ? vorlix::Settings()
-                               : vorlix::Settings(vorlix::Settings::userFile()));
+  QString settingsFile;
+  if (!line.options.noSettings) {
+    settingsFile = vorlix::Settings::userFile();
+    if (settingsFile.isEmpty()) {
+      std::fprintf(stderr, "vorlix: the settings are neither read nor saved: %s.\n",
+                   vorlix::userConfigFolder().why.c_str());
+    }
+  }
+  vorlix::frmVorlix window(
+      {}, line.options,
+      settingsFile.isEmpty() ? vorlix::Settings() : vorlix::Settings(settingsFile));
   window.Form_Load();
   return QApplication::exec();  // after Escape the window stays open until Reset, Exit or close
 }

@@ -2,6 +2,8 @@
 // at once and is back at the next start; nothing changed, or only what the command line named,
 // saves nothing; a bad file costs only its bad entries and loses nothing; Reset settings removes
 // it. Offscreen, on a 1920 x 1200 screen that holds every zoom.
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -395,9 +397,12 @@ class SettingsTest : public QObject {
   // A file that cannot be read as settings: one warning, every default, and the file never
   // written over in that run, whatever the player changes.
   void anUnreadableFileIsLeftAlone_data() {
-    QTest::addColumn<QByteArray>("content");  // empty: a folder in the file's place
+    // Empty: a folder in the file's place; "fifo": a FIFO there, which no one writes (opening
+    // it to read would wait for ever).
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder") << QByteArray() << "not a regular file";
+    QTest::newRow("a FIFO") << QByteArray("fifo") << "not a regular file";
     QTest::newRow("a broken group") << QByteArray("[options\nzoom=2\n") << "not in INI form";
     QTest::newRow("binary") << QByteArray("\x01\x02\xff\xfe[[[\n=\nzoom=3\x00\x00", 18)
                             << "not in INI form";
@@ -406,8 +411,12 @@ class SettingsTest : public QObject {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
     const Store store;
+    const bool fifo = content == "fifo";
     if (content.isEmpty()) {
       QVERIFY(QDir().mkpath(store.file()));
+    } else if (fifo) {
+      QVERIFY(QDir().mkpath(QFileInfo(store.file()).path()));
+      QCOMPARE(::mkfifo(QFile::encodeName(store.file()).constData(), 0644), 0);
     } else {
       store.write(content);
     }
@@ -430,6 +439,8 @@ class SettingsTest : public QObject {
     QCOMPARE(said.count(QStringLiteral("the change is not saved")), 1);  // said once
     if (content.isEmpty()) {
       QVERIFY(QFileInfo(store.file()).isDir());
+    } else if (fifo) {
+      QVERIFY(std::filesystem::is_fifo(QFile::encodeName(store.file()).toStdString()));
     } else {
       QCOMPARE(store.bytes(), content);
     }
