@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "EndSignals.h"
 #include "UserFolders.h"
 #include "WindowSystem.h"
 #include "frmVorlix.h"
@@ -116,6 +117,7 @@ int main(int argc, char* argv[]) {
   vorlix::frmVorlix window(
       {}, line.options,
       settingsFile.isEmpty() ? vorlix::Settings() : vorlix::Settings(settingsFile));
+  const vorlix::EndSignals endSignals([&window] { window.Form_Unload(); });
   window.Form_Load();
   return QApplication::exec();  // after Escape the window stays open until Reset, Exit or close
 }
