@@ -620,6 +620,8 @@ void frmVorlix::commandKey(int keyCode) {
       // Held while running, it rewinds (Timeline); paused, a press is one step.
       if (!course->rewindKept()) {
         showMessage(QStringLiteral("Rewind is off: Options \u203A Rewind"));
+      } else if (emulator->ready() && course->mode() != Timeline::Mode::Free) {
+        showMessage(rewindRefusal());
       } else if (frameLoop->paused() && course->stepBack()) {
         picScreen->showChanges();
       }

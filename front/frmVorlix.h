@@ -182,6 +182,7 @@ class frmVorlix : public QMainWindow {
   void finishPlayback();
   QString askForMovie(const QString& title, bool writing);
   void messageBox(QMessageBox::Icon icon, const QString& text);  // modal: the loop waits
+  QString rewindRefusal() const;  // Backspace while a movie records or plays
   void pollPadsBetweenFrames();
   void padInput(const Input& input, bool down);
   // Keys and buttons released in another window, or in a menu, never reach the picture: every

@@ -19,6 +19,13 @@ namespace vorlix {
 
 namespace {
 
+// What a key or entry that a movie turns off says instead of doing nothing: loading a state or
+// rewinding would make a recording lie, or leave the movie that plays.
+QString offDuringMovie(const QString& what, Timeline::Mode mode) {
+  return mode == Timeline::Mode::Recording ? what + QStringLiteral(" is off while a movie records")
+                                           : what + QStringLiteral(" is off while a movie plays");
+}
+
 // Tab held in real time: four times its rate.
 constexpr double kFastForwardRate = 4 * FrameLoop::kRealTimeRate;
 
@@ -184,7 +191,11 @@ void frmVorlix::mnuOptionsSaveState_Click(int slot) {
 }
 
 void frmVorlix::mnuOptionsLoadState_Click(int slot) {
-  if (!emulator->ready() || course->mode() != Timeline::Mode::Free) return;
+  if (!emulator->ready()) return;
+  if (course->mode() != Timeline::Mode::Free) {
+    showMessage(offDuringMovie(QStringLiteral("Loading a state"), course->mode()));
+    return;
+  }
   if (slot < 1 || slot > StateSlots::kSlots) return;
   if (!QFileInfo::exists(slotFiles.fileOf(emulator->romSetHash(), slot))) {
     showMessage(QStringLiteral("Slot %1 is empty").arg(slot));
@@ -231,6 +242,10 @@ void frmVorlix::mnuOptionsFrameAdvance_Click() {
 
 // A movie's file from a dialog, which holds the loop; empty when the player cancels. A movie to
 // be written gets its ending if the name has none.
+QString frmVorlix::rewindRefusal() const {
+  return offDuringMovie(QStringLiteral("Rewind"), course->mode());
+}
+
 QString frmVorlix::askForMovie(const QString& title, bool writing) {
   // Without a home folder of the player's (HOME unset or relative) the dialog starts in the
   // working folder rather than at the root of the file system.

@@ -415,6 +415,42 @@ class StatesTest : public QObject {
     QCOMPARE(read.movie.frames, std::int64_t{15});
   }
 
+  // While a movie records, a key or entry that it turns off says so in a note instead of doing
+  // nothing: F8 would load a state, Backspace would rewind.
+  void keysOffDuringRecordingSaySo_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("F8") << "F8"
+                        << "Loading a state is off while a movie records";
+    QTest::newRow("Backspace") << "Backspace"
+                               << "Rewind is off while a movie records";
+    QTest::newRow("Undo load") << "mnuOptionsUndoLoad"
+                               << "Undo load is off while a movie records";
+  }
+  void keysOffDuringRecordingSaySo() {
+    QFETCH(QString, what);
+    QFETCH(QString, note);
+    const vorlix::test::TempFolder movies("movies");
+    const QString file = QString::fromStdString((movies.path / "keys.vmovie").string());
+    Harness h(demo());
+    h.action("mnuOptionsRewind")->trigger();
+    QString seen;
+    h.script = [&](std::int64_t frames) {
+      if (frames == 3) h.w().recordMovie(file, false);
+      if (frames == 6) {
+        if (what == "F8") h.tap(Qt::Key_F8);
+        if (what == "Backspace") h.tap(Qt::Key_Backspace);
+      }
+      if (frames == 8) {
+        seen = h.w().messages().shownText();
+        h.pressEscape();
+      }
+    };
+    h.w().Form_Load();
+    QCOMPARE(seen, note);
+    QCOMPARE(h.w().timeline().mode(), vorlix::Timeline::Mode::Recording);  // still recording
+  }
+
   // SIGTERM or SIGHUP while a movie records (a logout, a shutdown, kill) ends the program as a
   // close does: the movie is saved, up to the last frame run.
   void endSignalSavesTheRecording_data() {
