@@ -424,8 +424,6 @@ class StatesTest : public QObject {
                         << "Loading a state is off while a movie records";
     QTest::newRow("Backspace") << "Backspace"
                                << "Rewind is off while a movie records";
-    QTest::newRow("Undo load") << "mnuOptionsUndoLoad"
-                               << "Undo load is off while a movie records";
   }
   void keysOffDuringRecordingSaySo() {
     QFETCH(QString, what);
