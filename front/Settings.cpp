@@ -181,6 +181,9 @@ Remembered Settings::read() {
     const bool list =
         value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList;
     const QVariantList entries = list ? value.toList() : QVariantList{value};
+    // Repeats are looked for among the kept ones only, at most kRecentFolders of them: a
+    // hand-edited list of thousands is read in one pass.
+    std::size_t beyond = 0;
     for (const QVariant& entry : entries) {
       const auto folder = folderOf(entry);
       if (!folder) {
@@ -189,16 +192,19 @@ Remembered Settings::read() {
             QStringLiteral("that entry is left out"));
       } else if (std::find(got.recentFolders.begin(), got.recentFolders.end(), *folder) ==
                  got.recentFolders.end()) {
-        got.recentFolders.push_back(*folder);
+        if (got.recentFolders.size() < kRecentFolders) {
+          got.recentFolders.push_back(*folder);
+        } else {
+          ++beyond;
+        }
       }
     }
-    if (got.recentFolders.size() > kRecentFolders) {
+    if (beyond > 0) {
       bad(QLatin1String(kRecentFoldersKey),
           QStringLiteral("%1 folders, more than %2")
-              .arg(got.recentFolders.size())
+              .arg(got.recentFolders.size() + beyond)
               .arg(kRecentFolders),
           QStringLiteral("the first %1 are used").arg(kRecentFolders));
-      got.recentFolders.resize(kRecentFolders);
     }
   }
 
@@ -259,8 +265,12 @@ void Settings::saveFolders(const std::filesystem::path& last,
                            const std::vector<std::filesystem::path>& recent) {
   QVariantList folders;
   for (const std::filesystem::path& folder : recent) folders << storedFolder(folder);
+  // One folder is written as a plain value: as a list of one, it would be a binary blob.
+  const QVariant recentValue = folders.isEmpty()     ? QVariant()
+                               : folders.size() == 1 ? folders.front()
+                                                     : QVariant(folders);
   write({{QLatin1String(kLastFolderKey), last.empty() ? QVariant() : storedFolder(last)},
-         {QLatin1String(kRecentFoldersKey), folders.isEmpty() ? QVariant() : QVariant(folders)}});
+         {QLatin1String(kRecentFoldersKey), recentValue}});
 }
 
 void Settings::saveControl(const std::string& control, const QString& text) {

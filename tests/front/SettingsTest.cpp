@@ -473,6 +473,32 @@ class SettingsTest : public QObject {
     QVERIFY(h.action("mnuOptionsRecentFolder8")->isVisible());
   }
 
+  // The recent folders are written as text however many there are (one as a plain value, not a
+  // list of one), and a list of thousands is cut to its first eight, with one warning.
+  void recentFoldersReadableAndCapped() {
+    const Store store;
+    for (const std::vector<std::filesystem::path>& recent :
+         {std::vector<std::filesystem::path>{"/sets/one"},
+          std::vector<std::filesystem::path>{"/sets/one", "/sets/two"}}) {
+      Settings settings = store.settings();
+      settings.saveFolders(recent.front(), recent);
+      const QByteArray text = store.bytes();
+      QVERIFY2(!text.contains("@Variant") && !text.contains("@ByteArray"), text.constData());
+      QVERIFY2(text.contains("recent=/sets/one"), text.constData());
+      QCOMPARE(store.settings().read().recentFolders, recent);
+    }
+    QByteArray many = "[folders]\nrecent=";
+    for (int i = 0; i < 20000; ++i) many += (i ? ", /sets/" : "/sets/") + QByteArray::number(i);
+    store.write(many + "\n");
+    CapturedStderr err;
+    const std::vector<std::filesystem::path> read = store.settings().read().recentFolders;
+    const QString said = QString::fromStdString(err.text());
+    err.restore();
+    QCOMPARE(read.size(), std::size_t{8});
+    QCOMPARE(read.back(), std::filesystem::path("/sets/7"));
+    QCOMPARE(said.count(QStringLiteral("folders/recent: 20000 folders, more than 8")), 1);
+  }
+
   // Reset settings asks first; then every choice and the window are as without a file, the file
   // is gone, the notes say so, and nothing is written again until the player changes something.
   void resetSettings() {
