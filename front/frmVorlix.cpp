@@ -26,6 +26,7 @@
 #include "ControlsDialog.h"
 #include "Gamepads.h"
 #include "KeyMap.h"
+#include "KeysText.h"
 #include "Screenshot.h"
 #include "X11Keyboard.h"
 
@@ -264,6 +265,8 @@ void frmVorlix::buildMenus() {
   mnuOptions->addSeparator();
   mnuOptionsControls = addEntry(mnuOptions, "mnuOptionsControls", QStringLiteral("&Controls\u2026"),
                                 &frmVorlix::mnuOptionsControls_Click);
+  mnuOptionsKeys = addEntry(mnuOptions, "mnuOptionsKeys", QStringLiteral("&Keys"),
+                            &frmVorlix::mnuOptionsKeys_Click);
   mnuOptionsPauseOnFocusLoss = addEntry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
                                         QStringLiteral("Pause when the window &loses the focus"),
                                         &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
@@ -494,6 +497,10 @@ QString frmVorlix::aboutText() {
 
 void frmVorlix::mnuHelpAbout_Click() {
   messageBox(QMessageBox::Information, aboutText());
+}
+
+void frmVorlix::mnuOptionsKeys_Click() {
+  messageBox(QMessageBox::Information, QString::fromStdString(keysText(bindings())));
 }
 
 int frmVorlix::execModal(QDialog& dialog) {

@@ -62,6 +62,7 @@ class frmVorlix : public QMainWindow {
   void mnuFrameSkip2_Click();
   void mnuFrameSkip3_Click();
   void mnuHelpAbout_Click();
+  void mnuOptionsKeys_Click();  // the controls' bindings and the window's keys
 
   // --- Options menu: the player's comforts -------------------------------------------------------
   void mnuOptionsRealTime_Click();  // also F10
@@ -256,6 +257,7 @@ class frmVorlix : public QMainWindow {
   QAction* mnuFrameSkip2 = nullptr;
   QAction* mnuFrameSkip3 = nullptr;
   QAction* mnuHelpAbout = nullptr;
+  QAction* mnuOptionsKeys = nullptr;
   QAction* mnuOptionsRealTime = nullptr;
   QAction* mnuOptionsPause = nullptr;
   std::array<QAction*, kZoom.last> mnuOptionsZoom{};  // zoom 1 to 4

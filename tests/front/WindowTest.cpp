@@ -84,6 +84,7 @@ class WindowTest : public QObject {
         {"mnuOptionsFullScreen", "&Full screen\tF11"},
         {"mnuOptionsScreenshot", "&Screenshot\tF12"},
         {"mnuOptionsControls", "&Controls\u2026"},
+        {"mnuOptionsKeys", "&Keys"},
         {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"},
         {"mnuOptionsSaveState", "Sa&ve state"},
         {"mnuOptionsLoadState", "Load stat&e"},
