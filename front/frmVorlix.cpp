@@ -956,6 +956,17 @@ void frmVorlix::dropEvent(QDropEvent* event) {
   const std::optional<std::filesystem::path> folder = droppedFolder(event->mimeData());
   if (!folder) return;
   event->acceptProposedAction();
+  // A movie dropped plays, a state dropped loads, once the drop is over (as below).
+  const QString file = QFile::decodeName(folder->c_str());
+  const QFileInfo dropped(file);
+  if (dropped.isFile() && (dropped.suffix() == QLatin1String("vmovie") ||
+                           dropped.suffix() == QLatin1String("vstate"))) {
+    const bool movie = dropped.suffix() == QLatin1String("vmovie");
+    QMetaObject::invokeMethod(
+        this, [this, file, movie] { movie ? playMovie(file) : loadStateFile(file); },
+        Qt::QueuedConnection);
+    return;
+  }
   // Once the drop is over: a new run started inside it would keep the other program's drag
   // waiting until that run ended.
   QMetaObject::invokeMethod(

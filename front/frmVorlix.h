@@ -63,6 +63,8 @@ class frmVorlix : public QMainWindow {
   void mnuFrameSkip3_Click();
   void mnuHelpAbout_Click();
   void mnuOptionsKeys_Click();  // the controls' bindings and the window's keys
+  void mnuOptionsLoadStateFile_Click();
+  void loadStateFile(const QString& file);  // chosen or dropped
 
   // --- Options menu: the player's comforts -------------------------------------------------------
   void mnuOptionsRealTime_Click();  // also F10
@@ -258,6 +260,7 @@ class frmVorlix : public QMainWindow {
   QAction* mnuFrameSkip3 = nullptr;
   QAction* mnuHelpAbout = nullptr;
   QAction* mnuOptionsKeys = nullptr;
+  QAction* mnuOptionsLoadStateFile = nullptr;
   QAction* mnuOptionsRealTime = nullptr;
   QAction* mnuOptionsPause = nullptr;
   std::array<QAction*, kZoom.last> mnuOptionsZoom{};  // zoom 1 to 4

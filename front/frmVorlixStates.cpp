@@ -73,6 +73,9 @@ void frmVorlix::buildStateMenus(QMenu* options) {
     connect(menu, &QMenu::aboutToShow, this,
             [this, menu] { showSlots(menu, menu == mnuOptionsSaveState); });
   }
+  mnuOptionsLoadStateFile =
+      addEntry(options, "mnuOptionsLoadStateFile", QStringLiteral("Load state from file\u2026"),
+               &frmVorlix::mnuOptionsLoadStateFile_Click);
   mnuOptionsUndoLoad = addEntry(options, "mnuOptionsUndoLoad", QStringLiteral("&Undo load"),
                                 &frmVorlix::mnuOptionsUndoLoad_Click);
   mnuOptionsRewind =
@@ -133,6 +136,7 @@ void frmVorlix::updateStateEntries() {
   const bool free = ready && mode == Timeline::Mode::Free;
   mnuOptionsSaveState->menuAction()->setEnabled(ready);
   mnuOptionsLoadState->menuAction()->setEnabled(free);
+  mnuOptionsLoadStateFile->setEnabled(free);
   mnuOptionsUndoLoad->setEnabled(free && course->canUndoLoad());
   mnuOptionsFrameAdvance->setEnabled(frameLoop->state() == FrameLoop::State::Running);
   mnuOptionsRecordMovie->setEnabled(free);
@@ -214,6 +218,38 @@ void frmVorlix::mnuOptionsLoadState_Click(int slot) {
   slotInUse = slot;
   picScreen->showChanges();  // at once, even while paused
   showMessage(QStringLiteral("State loaded from slot %1").arg(slot));
+  resumeStopped();
+}
+
+void frmVorlix::mnuOptionsLoadStateFile_Click() {
+  const UserFolder home = userHomeFolder();
+  QFileDialog dialog(
+      this, QStringLiteral("Load state"),
+      home.folder.empty() ? QDir::currentPath() : QFile::decodeName(home.folder.c_str()),
+      QStringLiteral("States (*.vstate)"));
+  dialog.setObjectName(QStringLiteral("stateFile"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  loadStateFile(dialog.selectedFiles().front());
+}
+
+// A state file of the player's own (chosen, or dropped on the window), loaded as a slot is.
+void frmVorlix::loadStateFile(const QString& file) {
+  if (!emulator->ready()) return;
+  if (course->mode() != Timeline::Mode::Free) {
+    showMessage(offDuringMovie(QStringLiteral("Loading a state"), course->mode()));
+    return;
+  }
+  const FileRead read = readFileBytes(localPath(file), kMaxStateFile);
+  std::optional<std::string> fault = read.fault;
+  if (!fault) fault = course->load(read.bytes);
+  if (fault) {
+    messageBox(QMessageBox::Warning, QStringLiteral("The state in %1 cannot be loaded: %2.")
+                                         .arg(QFileInfo(file).fileName(), fromStd(*fault)));
+    return;
+  }
+  picScreen->showChanges();
+  showMessage(QStringLiteral("State loaded from ") + QFileInfo(file).fileName());
   resumeStopped();
 }
 

@@ -88,6 +88,7 @@ class WindowTest : public QObject {
         {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"},
         {"mnuOptionsSaveState", "Sa&ve state"},
         {"mnuOptionsLoadState", "Load stat&e"},
+        {"mnuOptionsLoadStateFile", "Load state from file\u2026"},
         {"mnuOptionsUndoLoad", "&Undo load"},
         {"mnuOptionsRewind", "Re&wind (hold Backspace)"},
         {"mnuOptionsFrameAdvance", "Frame &advance\t\\"},
