@@ -73,6 +73,7 @@ QString Settings::keyOf(std::string_view choiceKey) {
 }
 
 void Settings::warnBadEntry(const QString& key, const QString& why, const QString& instead) const {
+  if (!badKeys.contains(key)) badKeys << key;
   warn(QStringLiteral("%1: %2: %3; %4.").arg(path, key, why, instead));
 }
 

@@ -335,6 +335,11 @@ void frmVorlix::Form_Load() {
   recent = saved.recentFolders;
   updateRecentMenu();
   restoreBindings(saved);
+  // Standard error is out of sight from the desktop entry: the entries are named once here too.
+  if (!settings.badEntries().isEmpty()) {
+    showMessage(QStringLiteral("Settings not used: %1 (the defaults instead)")
+                    .arg(settings.badEntries().join(QStringLiteral(", "))));
+  }
 
   const bool placeRestored = saved.window && !start.windowGeometryGiven;
   if (placeRestored) setGeometry(placedOnScreen(*saved.window));

@@ -378,6 +378,11 @@ class SettingsTest : public QObject {
                  said.contains(warning),
              qPrintable(said));
     QCOMPARE(said.count(QLatin1Char('\n')), 1);  // that entry alone
+    // Named in a note too, for a player who never sees standard error (unless the bad entry
+    // is the one that turned the notes off).
+    QCOMPARE(h.w().messages().shownText(),
+             skipIsBad ? QString()
+                       : QStringLiteral("Settings not used: %1 (the defaults instead)").arg(key));
     QCOMPARE(h.picture().zoom(), 1);
     QVERIFY(!h.w().loop().paced());
     QCOMPARE(h.w().geometry(), startPlace);
