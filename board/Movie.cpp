@@ -131,6 +131,18 @@ class Lines {
   std::string_view current;
 };
 
+// The first line that starts with a blank, said with its number: the format allows blanks at a
+// line's end only, so that a line means one thing to every reader.
+std::optional<std::string> indentedLine(std::string_view text) {
+  Lines lines(text);
+  while (lines.next()) {
+    if (isBlank(lines.line().front())) {
+      return lines.at("a line starts with a blank; only blanks at a line's end are allowed");
+    }
+  }
+  return std::nullopt;
+}
+
 // --- Base64, for an embedded state ---------------------------------------------------------------
 
 constexpr std::string_view kBase64 =
@@ -237,6 +249,11 @@ MovieRead fail(const Lines& lines, const std::string& what) {
 // --- The format ----------------------------------------------------------------------------------
 
 MovieRead parseMovie(std::string_view text) {
+  if (auto indented = indentedLine(text)) {
+    MovieRead read;
+    read.fault = std::move(indented);
+    return read;
+  }
   Lines lines(text);
   Movie movie;
   std::vector<std::string_view> w;
@@ -403,8 +420,12 @@ std::optional<std::string> writeMovieFile(const Movie& movie, const std::filesys
 }
 
 ScriptRead parseInputScript(std::string_view text) {
-  Lines lines(text);
   ScriptRead read;
+  if (auto indented = indentedLine(text)) {
+    read.fault = std::move(indented);
+    return read;
+  }
+  Lines lines(text);
   std::int64_t frames = 0;
   while (lines.next()) {
     MovieStep step;

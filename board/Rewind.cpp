@@ -5,8 +5,11 @@
 #define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace vorlix {
@@ -91,23 +94,50 @@ void applyDelta(const std::uint8_t* delta, std::size_t length, std::uint8_t* sta
 
 }  // namespace
 
+RewindRing::Mapping::Mapping(std::size_t bytes) {
+  if (bytes == 0) return;
+  // Private and anonymous: zero pages that the system maps in only when first written.
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) throw std::bad_alloc();
+  mapped = pages;
+  length = bytes;
+}
+
+RewindRing::Mapping::~Mapping() {
+  if (mapped != nullptr) ::munmap(mapped, length);
+}
+
+namespace {
+// An entry for every kSmallDelta bytes at most: no more entries than deltas of that size could
+// fill.
+constexpr std::size_t kSmallDelta = 64;
+}  // namespace
+
+std::size_t RewindRing::buffersBytes() {
+  return 2 * kRawStateSize + kMaxDelta + ZSTD_compressBound(kMaxDelta) +
+         8 * ((ZSTD_estimateCCtxSize(kLevel) + 7) / 8 + (ZSTD_estimateDCtxSize() + 7) / 8);
+}
+
+std::size_t RewindRing::entriesFor(std::size_t bytes, std::size_t maxStates) {
+  const std::size_t buffers = buffersBytes();
+  const std::size_t left = bytes > buffers ? bytes - buffers : 0;
+  return std::min(maxStates > 0 ? maxStates - 1 : 0, left / (sizeof(Entry) + kSmallDelta));
+}
+
+// What the buffers and the entries leave goes to the deltas.
 RewindRing::RewindRing(std::size_t bytes, std::size_t maxStates)
     : newest(kRawStateSize),
       incoming(kRawStateSize),
       encoded(kMaxDelta),
       packed(ZSTD_compressBound(kMaxDelta)),
       compressorSpace((ZSTD_estimateCCtxSize(kLevel) + 7) / 8),
-      decompressorSpace((ZSTD_estimateDCtxSize() + 7) / 8) {
+      decompressorSpace((ZSTD_estimateDCtxSize() + 7) / 8),
+      store(bytes > buffersBytes()
+                ? bytes - buffersBytes() - entriesFor(bytes, maxStates) * sizeof(Entry)
+                : 0),
+      entries(entriesFor(bytes, maxStates)) {
   compressor = ZSTD_initStaticCCtx(compressorSpace.data(), compressorSpace.size() * 8);
   decompressor = ZSTD_initStaticDCtx(decompressorSpace.data(), decompressorSpace.size() * 8);
-  // What the buffers leave goes to the deltas and their entries, an entry for every kSmallDelta
-  // bytes at most: no more entries than deltas of that size could fill.
-  constexpr std::size_t kSmallDelta = 64;
-  const std::size_t buffers = newest.size() + incoming.size() + encoded.size() + packed.size() +
-                              8 * (compressorSpace.size() + decompressorSpace.size());
-  const std::size_t left = bytes > buffers ? bytes - buffers : 0;
-  entries.resize(std::min(maxStates > 0 ? maxStates - 1 : 0, left / (sizeof(Entry) + kSmallDelta)));
-  store.resize(left - entries.size() * sizeof(Entry));
 }
 
 void RewindRing::clear() {
@@ -124,8 +154,8 @@ std::size_t RewindRing::deltaBytes() const {
 
 std::size_t RewindRing::memoryBytes() const {
   return newest.capacity() + incoming.capacity() + encoded.capacity() + packed.capacity() +
-         8 * (compressorSpace.capacity() + decompressorSpace.capacity()) + store.capacity() +
-         entries.capacity() * sizeof(Entry);
+         8 * (compressorSpace.capacity() + decompressorSpace.capacity()) + store.size() +
+         entries.size() * sizeof(Entry);
 }
 
 void RewindRing::dropOldest() {

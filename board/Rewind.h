@@ -3,7 +3,8 @@
 // from the one after it (runs of changed bytes between runs of equal ones), compressed with zstd
 // where that makes it smaller, so a step back applies one delta. When the ring is full the oldest
 // states go. Every buffer, zstd's too, is allocated when the ring is made: pushing and stepping
-// back allocate nothing.
+// back allocate nothing. The deltas' store is address space only until deltas reach it (pages
+// mapped untouched), so the ring's resident memory grows with what it holds, up to its size.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +39,7 @@ class RewindRing {
 
   std::size_t states() const { return count + (hasNewest ? 1 : 0); }  // the newest included
   std::size_t deltaBytes() const;   // what the deltas of the older states take
-  std::size_t memoryBytes() const;  // all the ring allocated, zstd's workspaces included
+  std::size_t memoryBytes() const;  // the most the ring takes, zstd's workspaces included
 
  private:
   struct Entry {
@@ -54,8 +55,38 @@ class RewindRing {
   std::vector<std::uint64_t> decompressorSpace;
   ZSTD_CCtx_s* compressor = nullptr;
   ZSTD_DCtx_s* decompressor = nullptr;
-  std::vector<std::uint8_t> store;  // the deltas, oldest first, wrapping round
-  std::vector<Entry> entries;       // a ring: first is the oldest
+  // Address space mapped without touching it: the system gives it pages as they are first
+  // written, so that a large ring costs only what it holds. Zero bytes are valid of either type.
+  class Mapping {
+   public:
+    explicit Mapping(std::size_t bytes);
+    ~Mapping();
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    void* address() const { return mapped; }
+    std::size_t size() const { return length; }
+
+   private:
+    void* mapped = nullptr;
+    std::size_t length = 0;
+  };
+  template <class T>
+  class Pages {
+   public:
+    explicit Pages(std::size_t count) : mapping(count * sizeof(T)), items(count) {}
+    T* data() const { return static_cast<T*>(mapping.address()); }
+    T& operator[](std::size_t i) const { return data()[i]; }
+    std::size_t size() const { return items; }
+    bool empty() const { return items == 0; }
+
+   private:
+    Mapping mapping;
+    std::size_t items;
+  };
+  Pages<std::uint8_t> store;  // the deltas, oldest first, wrapping round
+  Pages<Entry> entries;       // a ring: first is the oldest
+  static std::size_t entriesFor(std::size_t bytes, std::size_t maxStates);
+  static std::size_t buffersBytes();
   std::size_t first = 0;
   std::size_t count = 0;  // deltas held
   bool hasNewest = false;

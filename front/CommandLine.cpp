@@ -118,8 +118,8 @@ std::string helpText(const std::filesystem::path& programFile) {
   const std::filesystem::path sets = romSetsFolder(programFile);
   return "Usage: vorlix [options] [folder]\n\n"
          "Vorlix runs the Zarnoket arcade board from its six ROM files, zarnoket.101 to .104,\n"
-         ".106 and .107, in the folder given, else in the current folder. It needs a display\n"
-         "(X11 or Wayland); vorlix-runner runs a ROM set without one.\n\n" +
+         ".106 and .107, in the folder given, else in the current folder. It needs an X11\n"
+         "display (on Wayland, through XWayland); vorlix-runner runs a ROM set without one.\n\n" +
          optionsSection() +
          "\nThe cabinet's controls (what they do is up to the ROM set; on the demo):\n" +
          table({{"1, 2, 3", "the buttons (start a game, a fast game, a training game)"},

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "EndSignals.h"
+#include "UserFolders.h"
 #include "WindowSystem.h"
 #include "frmVorlix.h"
 
@@ -65,6 +67,7 @@ void passOnHeldMessages() {
 }
 
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (vorlix::isRuntimeFolderNote(text)) return;
   if (type != QtFatalMsg) {
     heldMessages().push_back({type, context.category ? context.category : "", text});
     return;
@@ -76,9 +79,9 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     return;
   }
   std::fputs(
-      "vorlix: no display could be opened. Vorlix needs a display (X11 or Wayland): start it on\n"
-      "a desktop, or with DISPLAY or WAYLAND_DISPLAY set. To run a ROM set without a display, use\n"
-      "vorlix-runner (vorlix-runner [--frames N] [--png FILE] FOLDER).\n",
+      "vorlix: no display could be opened. Vorlix needs an X11 display: start it on a desktop (a\n"
+      "Wayland desktop provides one through XWayland), or with DISPLAY set. To run a ROM set\n"
+      "without a display, use vorlix-runner (vorlix-runner [--frames N] [--png FILE] FOLDER).\n",
       stderr);
   for (const HeldMessage& message : heldMessages()) {
     std::fprintf(stderr, "  %s%s%s\n", message.category.c_str(),
@@ -103,10 +106,18 @@ int main(int argc, char* argv[]) {
   passOnHeldMessages();
   QGuiApplication::setDesktopFileName(QStringLiteral(VORLIX_APP_ID));  // its entry and icon
 
-  vorlix::frmVorlix window({}, line.options,
-                           line.options.noSettings
-                               ? vorlix::Settings()
-                               : vorlix::Settings(vorlix::Settings::userFile()));
+  QString settingsFile;
+  if (!line.options.noSettings) {
+    settingsFile = vorlix::Settings::userFile();
+    if (settingsFile.isEmpty()) {
+      std::fprintf(stderr, "vorlix: the settings are neither read nor saved: %s.\n",
+                   vorlix::userConfigFolder().why.c_str());
+    }
+  }
+  vorlix::frmVorlix window(
+      {}, line.options,
+      settingsFile.isEmpty() ? vorlix::Settings() : vorlix::Settings(settingsFile));
+  const vorlix::EndSignals endSignals([&window] { window.Form_Unload(); });
   window.Form_Load();
   return QApplication::exec();  // after Escape the window stays open until Reset, Exit or close
 }

@@ -7,6 +7,9 @@
 #include <QImageWriter>
 #include <QStandardPaths>
 
+#include "Files.h"
+#include "StateSlots.h"  // localPath
+
 namespace vorlix {
 
 namespace {
@@ -48,35 +51,16 @@ ScreenshotResult saveScreenshot(const QImage& image, const QString& folder, cons
   for (int n = 1; n <= kMostSuffixes; ++n) {
     const QString path =
         stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".png");
-    QFile file(path);
-    // NewOnly fails when the name is taken, even by a file made a moment ago by someone else, and
-    // never follows a link, dangling or not: any entry of that name takes it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-      const QFileInfo taken(path);
-      if (taken.exists() || taken.isSymLink()) continue;
+    // newOnly: any entry of that name, even a file made a moment ago by someone else or a link,
+    // dangling or not, takes it; a file is written whole or not at all.
+    const auto fault = writeFileBytes(localPath(path),
+                                      {reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                       static_cast<std::size_t>(png.size())},
+                                      WriteMode::newOnly);
+    if (fault && *fault == kNameTaken) continue;
+    if (fault) {
       result.fault = QStringLiteral("The screenshot could not be saved as %1: %2.")
-                         .arg(QDir::toNativeSeparators(path), file.errorString());
-      return result;
-    }
-    // A short write is written on from where it stopped: a full disk then says why.
-    qint64 done = 0;
-    while (done < png.size()) {
-      const qint64 wrote = file.write(png.constData() + done, png.size() - done);
-      if (wrote <= 0) break;
-      done += wrote;
-    }
-    bool written = done == png.size();
-    QString reason = file.errorString();
-    file.close();  // the last bytes may be refused only now
-    if (written && file.error() != QFileDevice::NoError) {
-      written = false;
-      reason = file.errorString();
-    }
-    if (!written) {
-      // By name: a QFile that holds a write error refuses to remove its file.
-      QFile::remove(path);
-      result.fault = QStringLiteral("The screenshot could not be saved as %1: %2.")
-                         .arg(QDir::toNativeSeparators(path), reason);
+                         .arg(QDir::toNativeSeparators(path), QString::fromStdString(*fault));
       return result;
     }
     result.path = path;

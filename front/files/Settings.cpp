@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "RomFolders.h"
+#include "UserFolders.h"
 
 namespace vorlix {
 
@@ -61,9 +62,10 @@ QString boolText(bool value) {
 }  // namespace
 
 QString Settings::userFile() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vorlix"),
-                   QStringLiteral("vorlix"))
-      .fileName();
+  const UserFolder config = userConfigFolder();
+  if (config.folder.empty()) return {};
+  return QFile::decodeName(
+      QByteArray::fromStdString((config.folder / "vorlix" / "vorlix.ini").string()));
 }
 
 QString Settings::keyOf(std::string_view choiceKey) {
@@ -71,6 +73,7 @@ QString Settings::keyOf(std::string_view choiceKey) {
 }
 
 void Settings::warnBadEntry(const QString& key, const QString& why, const QString& instead) const {
+  if (!badKeys.contains(key)) badKeys << key;
   warn(QStringLiteral("%1: %2: %3; %4.").arg(path, key, why, instead));
 }
 
@@ -85,25 +88,25 @@ Remembered Settings::read() {
   const QFileInfo info(path);
   if (!info.exists()) return got;
 
-  QSettings store(path, QSettings::IniFormat);
-  QString fault;
-  QFile file(path);
-  if (!info.isFile()) {
-    fault = QStringLiteral("not a regular file");
-  } else if (!file.open(QIODevice::ReadOnly)) {
-    fault = file.errorString();
-  } else {
-    store.allKeys();  // the file is read at the first question
-    if (store.status() == QSettings::FormatError) fault = QStringLiteral("not in INI form");
-    if (store.status() == QSettings::AccessError) fault = QStringLiteral("access denied");
-  }
-  if (!fault.isEmpty()) {
+  auto unreadable = [&](const QString& fault) {
     writable = false;  // writing it over would lose what it holds
     warn(QStringLiteral("the settings in %1 could not be read (%2): the defaults are used, and "
                         "nothing is saved there in this run.")
              .arg(path, fault));
     return got;
+  };
+  // Looked at before anything opens it: opening a FIFO would wait for a writer.
+  if (!info.isFile()) return unreadable(QStringLiteral("not a regular file"));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    return unreadable(file.errorString());
   }
+  QSettings store(path, QSettings::IniFormat);
+  store.allKeys();  // the file is read at the first question
+  if (store.status() == QSettings::FormatError) {
+    return unreadable(QStringLiteral("not in INI form"));
+  }
+  if (store.status() == QSettings::AccessError) return unreadable(QStringLiteral("access denied"));
 
   auto bad = [this](const QString& key, const QString& why, const QString& instead) {
     warnBadEntry(key, why, instead);
@@ -179,6 +182,9 @@ Remembered Settings::read() {
     const bool list =
         value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList;
     const QVariantList entries = list ? value.toList() : QVariantList{value};
+    // Repeats are looked for among the kept ones only, at most kRecentFolders of them: a
+    // hand-edited list of thousands is read in one pass.
+    std::size_t beyond = 0;
     for (const QVariant& entry : entries) {
       const auto folder = folderOf(entry);
       if (!folder) {
@@ -187,16 +193,19 @@ Remembered Settings::read() {
             QStringLiteral("that entry is left out"));
       } else if (std::find(got.recentFolders.begin(), got.recentFolders.end(), *folder) ==
                  got.recentFolders.end()) {
-        got.recentFolders.push_back(*folder);
+        if (got.recentFolders.size() < kRecentFolders) {
+          got.recentFolders.push_back(*folder);
+        } else {
+          ++beyond;
+        }
       }
     }
-    if (got.recentFolders.size() > kRecentFolders) {
+    if (beyond > 0) {
       bad(QLatin1String(kRecentFoldersKey),
           QStringLiteral("%1 folders, more than %2")
-              .arg(got.recentFolders.size())
+              .arg(got.recentFolders.size() + beyond)
               .arg(kRecentFolders),
           QStringLiteral("the first %1 are used").arg(kRecentFolders));
-      got.recentFolders.resize(kRecentFolders);
     }
   }
 
@@ -257,8 +266,12 @@ void Settings::saveFolders(const std::filesystem::path& last,
                            const std::vector<std::filesystem::path>& recent) {
   QVariantList folders;
   for (const std::filesystem::path& folder : recent) folders << storedFolder(folder);
+  // One folder is written as a plain value: as a list of one, it would be a binary blob.
+  const QVariant recentValue = folders.isEmpty()     ? QVariant()
+                               : folders.size() == 1 ? folders.front()
+                                                     : QVariant(folders);
   write({{QLatin1String(kLastFolderKey), last.empty() ? QVariant() : storedFolder(last)},
-         {QLatin1String(kRecentFoldersKey), folders.isEmpty() ? QVariant() : QVariant(folders)}});
+         {QLatin1String(kRecentFoldersKey), recentValue}});
 }
 
 void Settings::saveControl(const std::string& control, const QString& text) {

@@ -7,6 +7,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ class Settings {
   // A bad entry on standard error: the file, its key, what is wrong and what is used instead
   // ("options/zoom: the zoom must be ...; the default, 1, is used.").
   void warnBadEntry(const QString& key, const QString& why, const QString& instead) const;
+  // The keys of the bad entries warned about so far, each once, in the order found.
+  const QStringList& badEntries() const { return badKeys; }
 
   // Where a setting's entry sits in the file.
   static QString keyOf(std::string_view choiceKey);  // "options/zoom"
@@ -73,9 +76,10 @@ class Settings {
   void write(const std::vector<std::pair<QString, QVariant>>& entries);
   void warn(const QString& text) const;
 
-  QString path;              // empty: no store
-  bool writable = true;      // false once the file could not be read: it is never written over
-  bool unsavedSaid = false;  // the first change that could not be saved has been warned about
+  QString path;                 // empty: no store
+  bool writable = true;         // false once the file could not be read: it is never written over
+  bool unsavedSaid = false;     // the first change that could not be saved has been warned about
+  mutable QStringList badKeys;  // what warnBadEntry named, for the window's note
 };
 
 }  // namespace vorlix

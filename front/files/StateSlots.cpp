@@ -3,32 +3,40 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "Files.h"
 #include "Hash.h"
 #include "MachineState.h"
 #include "Slots.h"
+#include "UserFolders.h"
 
 namespace vorlix {
 
 StateSlots::StateSlots(QString root) : rootFolder(std::move(root)) {
   if (rootFolder.isEmpty()) {
-    rootFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                 QStringLiteral("/vorlix/states");
+    const UserFolder data = userDataFolder();
+    if (data.folder.empty()) {
+      noFolder = QString::fromStdString(data.why);
+    } else {
+      rootFolder = QFile::decodeName(
+          QByteArray::fromStdString((data.folder / "vorlix" / "states").string()));
+    }
   }
 }
 
 QString StateSlots::folderOf(std::uint64_t romSetHash) const {
+  if (rootFolder.isEmpty()) return {};
   return rootFolder + QLatin1Char('/') + QString::fromStdString(slotFolderName(romSetHash));
 }
 
 QString StateSlots::fileOf(std::uint64_t romSetHash, int slot) const {
+  if (rootFolder.isEmpty()) return {};
   return folderOf(romSetHash) + QLatin1Char('/') + QString::fromStdString(slotFileName(slot));
 }
 
 StateSlots::Look StateSlots::look(std::uint64_t romSetHash, int slot) const {
   Look seen;
+  if (rootFolder.isEmpty()) return seen;
   const QFileInfo file(fileOf(romSetHash, slot));
   if (!file.exists()) return seen;
   seen.used = true;
@@ -48,6 +56,8 @@ StateSlots::Look StateSlots::look(std::uint64_t romSetHash, int slot) const {
 }
 
 std::optional<QString> StateSlots::save(const Machine& machine, int slot) const {
+  if (rootFolder.isEmpty())
+    return QStringLiteral("there is no folder for the slots, since ") + noFolder;
   const QString folder = folderOf(machine.romSetHash());
   if (!QDir().mkpath(folder)) return QStringLiteral("the folder %1 cannot be made").arg(folder);
   if (auto fault = saveStateFile(machine, localPath(fileOf(machine.romSetHash(), slot)))) {
@@ -57,6 +67,7 @@ std::optional<QString> StateSlots::save(const Machine& machine, int slot) const 
 }
 
 StateSlots::Read StateSlots::read(std::uint64_t romSetHash, int slot) const {
+  if (rootFolder.isEmpty()) return {{}, QStringLiteral("not found")};
   FileRead file = readFileBytes(localPath(fileOf(romSetHash, slot)), kMaxStateFile);
   Read got;
   if (file.fault) {

@@ -20,7 +20,8 @@ class StateSlots {
  public:
   static constexpr int kSlots = kStateSlots;
 
-  // root: the folder that holds the ROM sets' folders; empty for the standard one.
+  // root: the folder that holds the ROM sets' folders; empty for the standard one. Without a
+  // standard one (no home folder) no slot is used and a save says why.
   explicit StateSlots(QString root = {});
 
   QString folderOf(std::uint64_t romSetHash) const;
@@ -46,6 +47,7 @@ class StateSlots {
 
  private:
   QString rootFolder;
+  QString noFolder;  // why there is no standard folder
 };
 
 // A file named in the window, as the file system's bytes (for the core's file routines).

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QString>
 #include <QtGlobal>
 
 namespace vorlix {
@@ -42,6 +43,13 @@ inline void avoidStartingASessionBus() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"))) return;
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null");
+}
+
+// Outside a desktop session (su, ssh, a console) no XDG_RUNTIME_DIR is set: Qt then makes a private
+// folder of its own under /tmp and says so as the application starts, although nothing is wrong
+// and nothing is asked of the player. That note alone is left out; every other message passes.
+inline bool isRuntimeFolderNote(const QString& text) {
+  return text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
 }
 
 // Everything the program chooses before the application starts; benchmarks and tests that run

@@ -26,6 +26,7 @@
 #include "ControlsDialog.h"
 #include "KeyEvents.h"
 #include "PadPump.h"
+#include "KeysText.h"
 #include "Screenshot.h"
 #include "X11Keyboard.h"
 
@@ -228,6 +229,8 @@ void frmVorlix::buildMenus() {
   mnuOptions->addSeparator();
   mnuOptionsControls = addEntry(mnuOptions, "mnuOptionsControls", QStringLiteral("&Controls\u2026"),
                                 &frmVorlix::mnuOptionsControls_Click);
+  mnuOptionsKeys = addEntry(mnuOptions, "mnuOptionsKeys", QStringLiteral("&Keys"),
+                            &frmVorlix::mnuOptionsKeys_Click);
   mnuOptionsPauseOnFocusLoss = addEntry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
                                         QStringLiteral("Pause when the window &loses the focus"),
                                         &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
@@ -297,6 +300,11 @@ void frmVorlix::Form_Load() {
   romSets.restore(saved.lastFolder, saved.recentFolders);
   updateRecentMenu();
   restoreBindings(saved);
+  // Standard error is out of sight from the desktop entry: the entries are named once here too.
+  if (!settings.badEntries().isEmpty()) {
+    showMessage(QStringLiteral("Settings not used: %1 (the defaults instead)")
+                    .arg(settings.badEntries().join(QStringLiteral(", "))));
+  }
 
   const bool placeRestored = saved.window && !start.windowGeometryGiven;
   if (placeRestored) setGeometry(placement.placedOnScreen(*saved.window));
@@ -447,6 +455,10 @@ void frmVorlix::mnuHelpAbout_Click() {
   messageBox(QMessageBox::Information, aboutText());
 }
 
+void frmVorlix::mnuOptionsKeys_Click() {
+  messageBox(QMessageBox::Information, QString::fromStdString(keysText(bindings())));
+}
+
 int frmVorlix::execModal(QDialog& dialog) {
   frameLoop->showLatest();
   return dialog.exec();  // emulation waits here: the frame loop is inside the pump that called us
@@ -561,6 +573,8 @@ void frmVorlix::commandKey(int keyCode) {
       // Held while running, it rewinds (Timeline); paused, a press is one step.
       if (!course->rewindKept()) {
         showMessage(QStringLiteral("Rewind is off: Options \u203A Rewind"));
+      } else if (emulator->ready() && course->mode() != Timeline::Mode::Free) {
+        showMessage(rewindRefusal());
       } else if (frameLoop->paused() && course->stepBack()) {
         picScreen->showChanges();
       }
@@ -857,6 +871,17 @@ void frmVorlix::dropEvent(QDropEvent* event) {
   const std::optional<std::filesystem::path> folder = RomSets::dropped(event->mimeData());
   if (!folder) return;
   event->acceptProposedAction();
+  // A movie dropped plays, a state dropped loads, once the drop is over (as below).
+  const QString file = QFile::decodeName(folder->c_str());
+  const QFileInfo dropped(file);
+  if (dropped.isFile() && (dropped.suffix() == QLatin1String("vmovie") ||
+                           dropped.suffix() == QLatin1String("vstate"))) {
+    const bool movie = dropped.suffix() == QLatin1String("vmovie");
+    QMetaObject::invokeMethod(
+        this, [this, file, movie] { movie ? playMovie(file) : loadStateFile(file); },
+        Qt::QueuedConnection);
+    return;
+  }
   // Once the drop is over: a new run started inside it would keep the other program's drag
   // waiting until that run ended.
   QMetaObject::invokeMethod(

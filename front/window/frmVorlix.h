@@ -64,6 +64,9 @@ class frmVorlix : public QMainWindow {
   void mnuFrameSkip2_Click();
   void mnuFrameSkip3_Click();
   void mnuHelpAbout_Click();
+  void mnuOptionsKeys_Click();  // the controls' bindings and the window's keys
+  void mnuOptionsLoadStateFile_Click();
+  void loadStateFile(const QString& file);  // chosen or dropped
 
   // --- Options menu: the player's comforts -------------------------------------------------------
   void mnuOptionsRealTime_Click();  // also F10
@@ -186,6 +189,7 @@ class frmVorlix : public QMainWindow {
   void finishPlayback();
   QString askForMovie(const QString& title, bool writing);
   void messageBox(QMessageBox::Icon icon, const QString& text);  // modal: the loop waits
+  QString rewindRefusal() const;  // Backspace while a movie records or plays
   void pollPadsBetweenFrames();
   void padInput(const Input& input, bool down);
   // Keys and buttons released in another window, or in a menu, never reach the picture: every
@@ -253,6 +257,8 @@ class frmVorlix : public QMainWindow {
   QAction* mnuFrameSkip2 = nullptr;
   QAction* mnuFrameSkip3 = nullptr;
   QAction* mnuHelpAbout = nullptr;
+  QAction* mnuOptionsKeys = nullptr;
+  QAction* mnuOptionsLoadStateFile = nullptr;
   QAction* mnuOptionsRealTime = nullptr;
   QAction* mnuOptionsPause = nullptr;
   std::array<QAction*, kZoom.last> mnuOptionsZoom{};  // zoom 1 to 4

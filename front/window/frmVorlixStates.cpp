@@ -12,11 +12,19 @@
 
 #include "Files.h"
 #include "KeyMap.h"
+#include "UserFolders.h"
 #include "frmVorlix.h"
 
 namespace vorlix {
 
 namespace {
+
+// What a key or entry that a movie turns off says instead of doing nothing: loading a state or
+// rewinding would make a recording lie, or leave the movie that plays.
+QString offDuringMovie(const QString& what, Timeline::Mode mode) {
+  return mode == Timeline::Mode::Recording ? what + QStringLiteral(" is off while a movie records")
+                                           : what + QStringLiteral(" is off while a movie plays");
+}
 
 // Tab held in real time: four times its rate.
 
@@ -64,6 +72,9 @@ void frmVorlix::buildStateMenus(QMenu* options) {
     connect(menu, &QMenu::aboutToShow, this,
             [this, menu] { showSlots(menu, menu == mnuOptionsSaveState); });
   }
+  mnuOptionsLoadStateFile =
+      addEntry(options, "mnuOptionsLoadStateFile", QStringLiteral("Load state from file\u2026"),
+               &frmVorlix::mnuOptionsLoadStateFile_Click);
   mnuOptionsUndoLoad = addEntry(options, "mnuOptionsUndoLoad", QStringLiteral("&Undo load"),
                                 &frmVorlix::mnuOptionsUndoLoad_Click);
   mnuOptionsRewind =
@@ -119,6 +130,7 @@ void frmVorlix::updateStateEntries() {
   const bool free = ready && mode == Timeline::Mode::Free;
   mnuOptionsSaveState->menuAction()->setEnabled(ready);
   mnuOptionsLoadState->menuAction()->setEnabled(free);
+  mnuOptionsLoadStateFile->setEnabled(free);
   mnuOptionsUndoLoad->setEnabled(free && course->canUndoLoad());
   mnuOptionsFrameAdvance->setEnabled(frameLoop->state() == FrameLoop::State::Running);
   mnuOptionsRecordMovie->setEnabled(free);
@@ -177,7 +189,11 @@ void frmVorlix::mnuOptionsSaveState_Click(int slot) {
 }
 
 void frmVorlix::mnuOptionsLoadState_Click(int slot) {
-  if (!emulator->ready() || course->mode() != Timeline::Mode::Free) return;
+  if (!emulator->ready()) return;
+  if (course->mode() != Timeline::Mode::Free) {
+    showMessage(offDuringMovie(QStringLiteral("Loading a state"), course->mode()));
+    return;
+  }
   if (slot < 1 || slot > StateSlots::kSlots) return;
   if (!QFileInfo::exists(slotFiles.fileOf(emulator->romSetHash(), slot))) {
     showMessage(QStringLiteral("Slot %1 is empty").arg(slot));
@@ -196,6 +212,38 @@ void frmVorlix::mnuOptionsLoadState_Click(int slot) {
   slotInUse = slot;
   picScreen->showChanges();  // at once, even while paused
   showMessage(QStringLiteral("State loaded from slot %1").arg(slot));
+  resumeStopped();
+}
+
+void frmVorlix::mnuOptionsLoadStateFile_Click() {
+  const UserFolder home = userHomeFolder();
+  QFileDialog dialog(
+      this, QStringLiteral("Load state"),
+      home.folder.empty() ? QDir::currentPath() : QFile::decodeName(home.folder.c_str()),
+      QStringLiteral("States (*.vstate)"));
+  dialog.setObjectName(QStringLiteral("stateFile"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  loadStateFile(dialog.selectedFiles().front());
+}
+
+// A state file of the player's own (chosen, or dropped on the window), loaded as a slot is.
+void frmVorlix::loadStateFile(const QString& file) {
+  if (!emulator->ready()) return;
+  if (course->mode() != Timeline::Mode::Free) {
+    showMessage(offDuringMovie(QStringLiteral("Loading a state"), course->mode()));
+    return;
+  }
+  const FileRead read = readFileBytes(localPath(file), kMaxStateFile);
+  std::optional<std::string> fault = read.fault;
+  if (!fault) fault = course->load(read.bytes);
+  if (fault) {
+    messageBox(QMessageBox::Warning, QStringLiteral("The state in %1 cannot be loaded: %2.")
+                                         .arg(QFileInfo(file).fileName(), fromStd(*fault)));
+    return;
+  }
+  picScreen->showChanges();
+  showMessage(QStringLiteral("State loaded from ") + QFileInfo(file).fileName());
   resumeStopped();
 }
 
@@ -224,8 +272,17 @@ void frmVorlix::mnuOptionsFrameAdvance_Click() {
 
 // A movie's file from a dialog, which holds the loop; empty when the player cancels. A movie to
 // be written gets its ending if the name has none.
+QString frmVorlix::rewindRefusal() const {
+  return offDuringMovie(QStringLiteral("Rewind"), course->mode());
+}
+
 QString frmVorlix::askForMovie(const QString& title, bool writing) {
-  QFileDialog dialog(this, title, movieFile.isEmpty() ? QDir::homePath() : movieFile,
+  // Without a home folder of the player's (HOME unset or relative) the dialog starts in the
+  // working folder rather than at the root of the file system.
+  const UserFolder home = userHomeFolder();
+  const QString startIn =
+      home.folder.empty() ? QDir::currentPath() : QFile::decodeName(home.folder.c_str());
+  QFileDialog dialog(this, title, movieFile.isEmpty() ? startIn : movieFile,
                      QStringLiteral("Movies (*.vmovie)"));
   dialog.setObjectName(QStringLiteral("movieFile"));
   if (writing) {

@@ -317,6 +317,10 @@ TEST(MovieText, IsReadStrictlyWithTheLineOfAFault) {
        "no \"end\" line: the movie is cut short"},
       {std::string(kSmallMovie) + "........\n", "line 14: a line after \"end\""},
       {std::string(kSmallMovie) + "# fine\n\n", nullptr},
+      {replaced(kSmallMovie, "...RF...", "...RF...  \t"), nullptr},  // blanks at the end only
+      {replaced(kSmallMovie, "...RF...", " ...RF..."),
+       "line 7: a line starts with a blank; only blanks at a line's end are allowed"},
+      {replaced(kSmallMovie, "reset", "\treset"), "line 8: a line starts with a blank"},
   };
   for (const Case& c : cases) {
     const MovieRead read = parseMovie(c.text);
@@ -362,6 +366,8 @@ TEST(InputScript, RepeatsFramesAndKeepsEvents) {
       "frame-skip 1\n");
   ASSERT_TRUE(read.fault);
   EXPECT_EQ(*read.fault, "line 2: a frame line has 8 columns, not 5");
+  EXPECT_EQ(parseInputScript("........ 2\n  ...R.... 3\n").fault,
+            "line 2: a line starts with a blank; only blanks at a line's end are allowed");
 
   const ScriptRead good =
       parseInputScript(".....1.. 2\nreset\n...R.... 3\nframe-skip 1\n........\n");

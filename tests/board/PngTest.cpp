@@ -17,7 +17,7 @@ TEST(Png, SavesAndLoadsEveryPixelExactly) {
     }
   }
   const auto file = folder.path / "picture.png";
-  ASSERT_TRUE(savePng(picture, file));
+  ASSERT_EQ(savePng(picture, file), std::nullopt);
   ImageSurface loaded;
   ASSERT_TRUE(loadPng(file, loaded));
   EXPECT_EQ(loaded.plotCount(), 0);
@@ -25,7 +25,7 @@ TEST(Png, SavesAndLoadsEveryPixelExactly) {
     for (int y = 0; y < kScreenHeight; ++y) ASSERT_EQ(loaded.pixel(x, y), picture.pixel(x, y));
   }
   EXPECT_FALSE(loadPng(folder.path / "missing.png", loaded));
-  EXPECT_FALSE(savePng(picture, folder.path / "no" / "such" / "folder.png"));
+  EXPECT_NE(savePng(picture, folder.path / "no" / "such" / "folder.png"), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // redrawn; a full ring drops its oldest states; resuming after a step back records the new
 // frames, never those stepped back over.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "BusyRom.h"
 #include "Rewind.h"
@@ -118,6 +121,82 @@ TEST(Rewind, AFullRingDropsItsOldestStates) {
     EXPECT_FALSE(ring.stepBack(*run.machine, run.surface)) << c.what;
     EXPECT_LE(ring.deltaBytes(), c.bytes) << c.what;
   }
+}
+
+// A store of a couple of thousand bytes and deltas of two lengths a byte apart (bytes of RAM
+// changed between frames): the deltas wrap round the store again and again, and the room left at
+// the oldest one is often a byte short of the next delta, the tightest case of all. Every few
+// dozen frames the ring is stepped back to the oldest state it holds, each state compared with the
+// one kept on the way, and the run resumes from there.
+TEST(Rewind, DeltasPackedTightlyRoundTheStoreStayWhole) {
+  const std::size_t buffers = RewindRing(0).memoryBytes();
+  for (const std::uint32_t shortest : {20u, 45u, 90u, 150u}) {
+    RewindRing ring(buffers + 2000, 100000);
+    Recorded run(idleRom());
+    std::uint32_t random = shortest;
+    auto next = [&random](std::uint32_t below) {
+      random = random * 1664525u + 1013904223u;
+      return (random >> 8) % below;
+    };
+    bool whole = true;
+    for (int round = 0; round < 12 && whole; ++round) {
+      const std::uint32_t frames = 20 + next(60);
+      for (std::uint32_t frame = 0; frame < frames; ++frame) {
+        run.machine->runFrame(run.surface);
+        const std::uint32_t changed = shortest + next(2);
+        for (std::uint32_t i = 0; i < changed; ++i) {
+          run.machine->board.memory[0x200 + i] ^= static_cast<std::uint8_t>(1 + next(255));
+        }
+        ring.push(*run.machine);
+        run.states.push_back(rawState(*run.machine));
+      }
+      const std::size_t held = ring.states();
+      ASSERT_GE(held, 5u) << shortest;
+      const std::string where = "deltas of " + std::to_string(shortest) + " bytes, round " +
+                                std::to_string(round) + ", of " + std::to_string(held - 1) +
+                                " frames held ";
+      for (std::size_t back = 1; back < held && whole; ++back) {
+        if (!ring.stepBack(*run.machine, run.surface)) {
+          ADD_FAILURE() << where << "stepping back stopped after " << back - 1;
+          whole = false;
+          break;
+        }
+        const std::string differs =
+            difference(rawState(*run.machine), run.states[run.states.size() - 1 - back]);
+        if (!differs.empty()) {
+          ADD_FAILURE() << where << back << " frames back: " << differs;
+          whole = false;
+        }
+      }
+      if (!whole) break;
+      EXPECT_FALSE(ring.stepBack(*run.machine, run.surface)) << where;
+      run.states.resize(run.states.size() - held + 1);
+    }
+  }
+}
+
+// The store's pages are taken from the system as deltas reach them: a large ring costs little
+// resident memory until it holds much.
+TEST(Rewind, ResidentMemoryGrowsWithWhatTheRingHolds) {
+  auto resident = [] {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0;
+    std::size_t pages = 0;
+    statm >> size >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  };
+  Recorded run;
+  const std::size_t before = resident();
+  RewindRing ring(std::size_t{256} << 20);
+  const std::size_t made = resident();
+  run.frames(ring, 100);
+  const std::size_t held = resident();
+  const std::size_t buffers = RewindRing(0).memoryBytes();
+  // Its buffers, not its 256 MiB; then about what the deltas of 100 frames take, with the states
+  // the test keeps beside them.
+  EXPECT_LT(made - std::min(made, before), buffers + (std::size_t{4} << 20));
+  EXPECT_LT(held - std::min(held, made),
+            ring.deltaBytes() + run.states.size() * kRawStateSize + (std::size_t{8} << 20));
 }
 
 TEST(Rewind, HoldsTheStatesOfAFewFramesInTheirDeltas) {

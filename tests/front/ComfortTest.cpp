@@ -13,11 +13,14 @@
 #include <QTest>
 #include <csignal>
 
+#include "BusyRom.h"
+#include "FileSizeLimit.h"
 #include "KeyMap.h"
 #include "Screenshot.h"
 #include "WindowHarness.h"
 
 using vorlix::PictureBox;
+using vorlix::test::FileSizeLimit;
 using vorlix::test::Harness;
 using vorlix::test::ModalWatcher;
 using vorlix::test::PaintSpy;
@@ -87,29 +90,6 @@ QImage onScreen(Harness& h) {
       .toImage()
       .convertToFormat(QImage::Format_RGB32);
 }
-
-// While it lives, no file of this process grows past `bytes`: a write beyond fails (EFBIG) instead
-// of raising SIGXFSZ. Only the soft limit moves, so that it can be raised back.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved{};
-  void (*previousHandler)(int) = nullptr;
-};
 
 enum class Effect { None, RealTime, FullScreen, Screenshot };
 
@@ -565,6 +545,41 @@ class ComfortTest : public QObject {
       }
     }
     QVERIFY2(coloured > 1000, "the test program should colour much of the screen");
+  }
+
+  // A modal box holds the loop: before it opens, the caption and the picture are brought up to
+  // date, although unpaced frames are shown only now and then (here, frames far shorter than
+  // the display's interval, most of them never shown on their own).
+  void pictureAndCaptionCurrentWhenABoxOpens() {
+    Harness h(vorlix::test::busyRom());
+    h.clock.step = 0.0001;
+    QString caption;
+    QString latest;
+    QImage shown;
+    QImage drawn;
+    ModalWatcher watcher([&](QMessageBox& box) {
+      caption = h.w().windowTitle();
+      latest = QString::fromUtf8(h.w().loop().caption());
+      shown = onScreen(h).copy(0, 0, vorlix::kScreenWidth, vorlix::kScreenHeight);  // zoom 1
+      drawn = h.picture().image().convertToFormat(QImage::Format_RGB32).copy();
+      box.button(QMessageBox::Ok)->click();
+      return true;
+    });
+    QImage before;
+    h.script = [&](std::int64_t frames) {
+      if (frames == 2) h.choose("mnuFrameSkip1");             // every frame drawn
+      if (frames == 40) before = h.picture().image().copy();  // its pixels, not the shared ones
+      if (frames == 41) h.choose("mnuHelpAbout");
+      if (frames == 43) h.pressEscape();
+      // Frames of uneven length, so that the rate, and with it the caption, keeps changing.
+      h.clock.step = 0.0001 * (1.0 + 0.1 * static_cast<double>(frames % 5));
+    };
+    h.w().Form_Load();
+    QVERIFY(watcher.seen);
+    QVERIFY(!latest.isEmpty());
+    QCOMPARE(caption, latest);
+    QVERIFY2(drawn != before, "the last frame should change the picture");
+    QCOMPARE(shown, drawn);
   }
 
   // A name already taken gets a suffix, whether a file or a link takes it, dangling or not;

@@ -1,6 +1,8 @@
 // The command line: a table of arguments and what they give, then the program itself started with
 // some of them, with and without a display, for what reaches standard output and standard error
 // and the exit status.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -219,7 +221,7 @@ class CommandLineTest : public QObject {
                                 "demo",
                                 "selftest",
                                 "share/vorlix/roms",
-                                "X11 or Wayland",
+                                "an X11\ndisplay",
                                 "vorlix-runner"}) {
         QVERIFY2(printed.contains(QLatin1String(entry)), entry);
       }
@@ -317,10 +319,10 @@ class CommandLineTest : public QObject {
         << QStringList{"-platform", "offscreen", "--help"} << "" << 0 << kUsage << "";
     QTest::newRow("a start, no display")
         << QStringList{"--real-time"} << "" << 1 << ""
-        << "vorlix: no display could be opened. Vorlix needs a display (X11 or Wayland)";
+        << "vorlix: no display could be opened. Vorlix needs an X11 display";
     QTest::newRow("a start, no display, the default platform")
         << QStringList{} << "default" << 1 << ""
-        << "vorlix: no display could be opened. Vorlix needs a display (X11 or Wayland)";
+        << "vorlix: no display could be opened. Vorlix needs an X11 display";
   }
   void program() {
     QFETCH(QStringList, arguments);
@@ -419,19 +421,25 @@ class CommandLineTest : public QObject {
 
   // The program keeps its settings in vorlix/vorlix.ini of the user's configuration folder and
   // reads them at start-up (a bad entry there is said on standard error); with --no-settings it
-  // reads nothing.
+  // reads nothing. A FIFO in the file's place is refused before anything opens it, which would
+  // wait for a writer for ever.
   void userSettingsFile_data() {
     QTest::addColumn<bool>("noSettings");
-    QTest::newRow("read") << false;
-    QTest::newRow("--no-settings") << true;
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("read") << false << false;
+    QTest::newRow("--no-settings") << true << false;
+    QTest::newRow("a FIFO") << false << true;
   }
   void userSettingsFile() {
     QFETCH(bool, noSettings);
+    QFETCH(bool, fifo);
     const vorlix::test::TempFolder home("home");
     const std::filesystem::path config = home.path / "config";
     std::filesystem::create_directories(config / "vorlix");
     const QString file = QString::fromStdString((config / "vorlix" / "vorlix.ini").string());
-    {
+    if (fifo) {
+      QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+    } else {
       QFile settings(file);
       QVERIFY(settings.open(QIODevice::WriteOnly));
       settings.write("[options]\nzoom=9\n");
@@ -440,6 +448,7 @@ class CommandLineTest : public QObject {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.string()));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));  // as outside a desktop session
     vorlix.setProcessEnvironment(environment);
     QStringList arguments{QString::fromStdString((home.path / "no-roms-here").string())};
     if (noSettings) arguments.prepend(QStringLiteral("--no-settings"));
@@ -454,7 +463,13 @@ class CommandLineTest : public QObject {
     QVERIFY2(said.contains(QLatin1String("no such folder")), qPrintable(said));  // it started
     const QString warning =
         file + QStringLiteral(": options/zoom: the zoom must be 1, 2, 3 or 4, not '9'");
-    QVERIFY2(said.contains(warning) != noSettings, qPrintable(said));
+    if (fifo) {
+      QVERIFY2(said.contains(file + QStringLiteral(" could not be read (not a regular file)")),
+               qPrintable(said));
+    } else {
+      QVERIFY2(said.contains(warning) != noSettings, qPrintable(said));
+    }
+    QVERIFY2(!said.contains(QLatin1String("XDG_RUNTIME_DIR")), qPrintable(said));  // no noise
   }
 
  private:

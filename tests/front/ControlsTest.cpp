@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +49,38 @@ class ControlsTest : public QObject {
 
  private slots:
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  // Options > Keys lists each cabinet control with what is bound to it now, and the window's
+  // keys; the box holds the loop as the About box does.
+  void keysListTheBindingsInForce() {
+    Harness h;
+    Bindings bindings = Bindings::defaults();
+    for (const vorlix::Input& input : std::vector(bindings.of(Control::Fire))) {
+      bindings.unbind(Control::Fire, input);
+    }
+    QString text;
+    vorlix::test::ModalWatcher watcher([&](QMessageBox& box) {
+      text = box.text();
+      box.button(QMessageBox::Ok)->click();
+      return true;
+    });
+    h.script = [&](std::int64_t frames) {
+      if (frames == 1) h.w().setBindings(bindings);  // as the Controls dialog's OK does
+      if (frames == 2) h.choose("mnuOptionsKeys");
+      if (frames == 4) h.pressEscape();
+    };
+    h.w().Form_Load();
+    QVERIFY(watcher.seen);
+    QVERIFY2(text.contains(QStringLiteral("  Fire: nothing\n")), qPrintable(text));
+    const std::vector<vorlix::Input>& left = bindings.of(Control::Left);
+    QVERIFY(!left.empty());
+    QVERIFY2(text.contains(QStringLiteral("  Left: ") +
+                           QString::fromStdString(vorlix::inputName(left.front()))),
+             qPrintable(text));
+    for (const char* key : {"Escape (held)", "F10", "F12", "Backspace (held)", "Tab (held)"}) {
+      QVERIFY2(text.contains(QLatin1String(key)), key);
+    }
+  }
 
   // Opened from the menu in the middle of a run, the dialog holds the loop. Keys are bound by
   // pressing them (a physical key, so the keypad's 4 is not the arrow), Escape and the window's

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "MachineState.h"
+#include "Movie.h"
+#include "TempFolder.h"
 #include "WindowHarness.h"
 
 using vorlix::Settings;
@@ -268,6 +271,49 @@ class FolderTest : public QObject {
       QCOMPARE(h.action("mnuOptionsRecentFolder1")->text(),
                QStringLiteral("&1  ") + QString::fromUtf8(other.path.native()));
     }
+  }
+
+  // A movie dropped on the window plays and a state dropped loads, each on the ROM set open; they
+  // are not taken for a ROM folder.
+  void droppedMovieOrStateIsUsed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("a movie") << "dropped.vmovie"
+                             << "Playing dropped.vmovie";
+    QTest::newRow("a state") << "dropped.vstate"
+                             << "State loaded from dropped.vstate";
+  }
+  void droppedMovieOrStateIsUsed() {
+    QFETCH(QString, name);
+    QFETCH(QString, note);
+    const vorlix::test::TempFolder files("dropped");
+    const std::filesystem::path file = files.path / name.toStdString();
+    Harness h(markedSet(0x11));
+    {  // made headless on the same ROM set
+      vorlix::Machine machine;
+      vorlix::ImageSurface surface;
+      QVERIFY(machine.initMachine(h.folder.path()).ok());
+      vorlix::MovieRecorder recorder = vorlix::MovieRecorder::fromPowerOn(machine, surface, 7);
+      for (int i = 0; i < 30; ++i) recorder.runFrame(machine, surface);
+      const auto fault = name.endsWith(QLatin1String(".vmovie"))
+                             ? vorlix::writeMovieFile(recorder.finish(machine), file)
+                             : vorlix::saveStateFile(machine, file);
+      QVERIFY2(!fault, fault ? fault->c_str() : "");
+    }
+    QString seen;
+    QString refused;
+    ModalWatcher watcher([&](QMessageBox& box) {
+      refused = box.text();
+      box.accept();
+      return true;
+    });
+    h.runFrames(8, [&](std::int64_t frame) {
+      if (frame == 2) drop(h, QUrl::fromLocalFile(QString::fromStdString(file.string())));
+      if (frame != 2 && seen.isEmpty()) seen = h.w().messages().shownText();  // frames jump
+    });
+    QCOMPARE(refused, QString());
+    QCOMPARE(seen, note);
+    QCOMPARE(h.w().romFolder(), h.folder.path());  // the set open stays open
   }
 
   // Options > Open ROM folder: the folder dialog, while the loop waits; the folder chosen by the

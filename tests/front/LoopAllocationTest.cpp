@@ -1,7 +1,11 @@
 // Nothing is allocated per frame in the window's loop, as in the machine: every allocation of this
 // program is counted between two frames of the real window (offscreen). The caption's Qt
 // string is built only when it is handed to the window system, so those frames are told apart.
+// A note's fade is painted on the wall clock, not the loop's: the notes that the test's own
+// choices show are cleared before the count, or on a slow machine their fade (a repaint of the
+// note at every step) falls among the counted frames.
 #include <QApplication>
+#include <QStringList>
 #include <QTest>
 #include <algorithm>
 #include <optional>
@@ -29,9 +33,10 @@ struct FrameAllocations {
   std::size_t withoutHandOver = 0;  // allocations in frames that did not hand the caption over
   std::int64_t handOvers = 0;
   std::size_t withHandOver = 0;
-  std::size_t pads = 0;       // the pads the window read
-  bool rewound = false;       // back to where the counted frames started
-  std::int64_t recorded = 0;  // frames in the movie
+  QStringList allocatingFrames;  // "frame 212: 29", for a count that fails
+  std::size_t pads = 0;          // the pads the window read
+  bool rewound = false;          // back to where the counted frames started
+  std::int64_t recorded = 0;     // frames in the movie
 };
 
 // What the machine's course is while the frames are counted: running as it does by default
@@ -65,6 +70,10 @@ FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double 
     if (call == first - 2 && course == Course::rewinding) {  // the key served before the count
       h.postKey(&h.picture(), QEvent::KeyPress, Qt::Key_Backspace);
     }
+    if (call == first - 5 && course != Course::free) {  // "Rewind on", "Real time on", ...
+      h.choose("mnuOptionsMessages");
+      h.choose("mnuOptionsMessages");
+    }
     if (call > first) {
       ++seen.frames;
       if (shown != shownBefore) {
@@ -72,6 +81,9 @@ FrameAllocations countFrames(const vorlix::test::RomSet& roms, int skip, double 
         seen.withHandOver += now - before;
       } else {
         seen.withoutHandOver += now - before;
+        if (now != before && seen.allocatingFrames.size() < 20) {
+          seen.allocatingFrames << QStringLiteral("frame %1: %2").arg(call).arg(now - before);
+        }
       }
     }
     if (call == first + counted) h.pressEscape();
@@ -132,7 +144,10 @@ class LoopAllocationTest : public QObject {
         static_cast<long long>(seen.handOvers));
     QCOMPARE(seen.frames, 500);
     QVERIFY(seen.handOvers >= 10);  // 1 s of clock in 500 frames: about 29 hand-overs
-    QCOMPARE(seen.withoutHandOver, std::size_t{0});
+    QVERIFY2(seen.withoutHandOver == 0,
+             qPrintable(QStringLiteral("%1 allocations in frames without a hand-over; %2")
+                            .arg(seen.withoutHandOver)
+                            .arg(seen.allocatingFrames.join(QStringLiteral(", ")))));
     if (vorlix::test::allocationsCounted() == vorlix::test::Counted::malloc) {
       QVERIFY2(seen.withHandOver > 0, "the count must see Qt's own allocations");
     }

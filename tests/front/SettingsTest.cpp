@@ -2,6 +2,8 @@
 // at once and is back at the next start; nothing changed, or only what the command line named,
 // saves nothing; a bad file costs only its bad entries and loses nothing; Reset settings removes
 // it. Offscreen, on a 1920 x 1200 screen that holds every zoom.
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -376,6 +378,11 @@ class SettingsTest : public QObject {
                  said.contains(warning),
              qPrintable(said));
     QCOMPARE(said.count(QLatin1Char('\n')), 1);  // that entry alone
+    // Named in a note too, for a player who never sees standard error (unless the bad entry
+    // is the one that turned the notes off).
+    QCOMPARE(h.w().messages().shownText(),
+             skipIsBad ? QString()
+                       : QStringLiteral("Settings not used: %1 (the defaults instead)").arg(key));
     QCOMPARE(h.picture().zoom(), 1);
     QVERIFY(!h.w().loop().paced());
     QCOMPARE(h.w().geometry(), startPlace);
@@ -395,9 +402,12 @@ class SettingsTest : public QObject {
   // A file that cannot be read as settings: one warning, every default, and the file never
   // written over in that run, whatever the player changes.
   void anUnreadableFileIsLeftAlone_data() {
-    QTest::addColumn<QByteArray>("content");  // empty: a folder in the file's place
+    // Empty: a folder in the file's place; "fifo": a FIFO there, which no one writes (opening
+    // it to read would wait for ever).
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder") << QByteArray() << "not a regular file";
+    QTest::newRow("a FIFO") << QByteArray("fifo") << "not a regular file";
     QTest::newRow("a broken group") << QByteArray("[options\nzoom=2\n") << "not in INI form";
     QTest::newRow("binary") << QByteArray("\x01\x02\xff\xfe[[[\n=\nzoom=3\x00\x00", 18)
                             << "not in INI form";
@@ -406,8 +416,12 @@ class SettingsTest : public QObject {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
     const Store store;
+    const bool fifo = content == "fifo";
     if (content.isEmpty()) {
       QVERIFY(QDir().mkpath(store.file()));
+    } else if (fifo) {
+      QVERIFY(QDir().mkpath(QFileInfo(store.file()).path()));
+      QCOMPARE(::mkfifo(QFile::encodeName(store.file()).constData(), 0644), 0);
     } else {
       store.write(content);
     }
@@ -430,6 +444,8 @@ class SettingsTest : public QObject {
     QCOMPARE(said.count(QStringLiteral("the change is not saved")), 1);  // said once
     if (content.isEmpty()) {
       QVERIFY(QFileInfo(store.file()).isDir());
+    } else if (fifo) {
+      QVERIFY(std::filesystem::is_fifo(QFile::encodeName(store.file()).toStdString()));
     } else {
       QCOMPARE(store.bytes(), content);
     }
@@ -460,6 +476,32 @@ class SettingsTest : public QObject {
              qPrintable(said));
     QCOMPARE(h.action("mnuOptionsRecentFolder3")->text(), QStringLiteral("&3  /sets/\uFFFD\uFFFD"));
     QVERIFY(h.action("mnuOptionsRecentFolder8")->isVisible());
+  }
+
+  // The recent folders are written as text however many there are (one as a plain value, not a
+  // list of one), and a list of thousands is cut to its first eight, with one warning.
+  void recentFoldersReadableAndCapped() {
+    const Store store;
+    for (const std::vector<std::filesystem::path>& recent :
+         {std::vector<std::filesystem::path>{"/sets/one"},
+          std::vector<std::filesystem::path>{"/sets/one", "/sets/two"}}) {
+      Settings settings = store.settings();
+      settings.saveFolders(recent.front(), recent);
+      const QByteArray text = store.bytes();
+      QVERIFY2(!text.contains("@Variant") && !text.contains("@ByteArray"), text.constData());
+      QVERIFY2(text.contains("recent=/sets/one"), text.constData());
+      QCOMPARE(store.settings().read().recentFolders, recent);
+    }
+    QByteArray many = "[folders]\nrecent=";
+    for (int i = 0; i < 20000; ++i) many += (i ? ", /sets/" : "/sets/") + QByteArray::number(i);
+    store.write(many + "\n");
+    CapturedStderr err;
+    const std::vector<std::filesystem::path> read = store.settings().read().recentFolders;
+    const QString said = QString::fromStdString(err.text());
+    err.restore();
+    QCOMPARE(read.size(), std::size_t{8});
+    QCOMPARE(read.back(), std::filesystem::path("/sets/7"));
+    QCOMPARE(said.count(QStringLiteral("folders/recent: 20000 folders, more than 8")), 1);
   }
 
   // Reset settings asks first; then every choice and the window are as without a file, the file

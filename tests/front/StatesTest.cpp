@@ -8,10 +8,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "EndSignals.h"
 #include "Hash.h"
 #include "KeyMap.h"
 #include "MachineState.h"
@@ -405,6 +407,66 @@ class StatesTest : public QObject {
       if (frames == 5) h.w().recordMovie(file, false);
       if (frames == 20) h.choose("mnuFileExit");
       if (frames == 30) h.pressEscape();  // only if Exit failed to end the program
+    };
+    h.w().Form_Load();
+    QCOMPARE(h.exitStatus, std::optional<int>(0));
+    const vorlix::MovieRead read = vorlix::parseMovie(readText(file));
+    QVERIFY2(!read.fault, read.fault ? read.fault->c_str() : "no movie");
+    QCOMPARE(read.movie.frames, std::int64_t{15});
+  }
+
+  // While a movie records, a key or entry that it turns off says so in a note instead of doing
+  // nothing: F8 would load a state, Backspace would rewind.
+  void keysOffDuringRecordingSaySo_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("F8") << "F8"
+                        << "Loading a state is off while a movie records";
+    QTest::newRow("Backspace") << "Backspace"
+                               << "Rewind is off while a movie records";
+  }
+  void keysOffDuringRecordingSaySo() {
+    QFETCH(QString, what);
+    QFETCH(QString, note);
+    const vorlix::test::TempFolder movies("movies");
+    const QString file = QString::fromStdString((movies.path / "keys.vmovie").string());
+    Harness h(demo());
+    h.action("mnuOptionsRewind")->trigger();
+    QString seen;
+    h.script = [&](std::int64_t frames) {
+      if (frames == 3) h.w().recordMovie(file, false);
+      if (frames == 6) {
+        if (what == "F8") h.tap(Qt::Key_F8);
+        if (what == "Backspace") h.tap(Qt::Key_Backspace);
+      }
+      if (frames == 8) {
+        seen = h.w().messages().shownText();
+        h.pressEscape();
+      }
+    };
+    h.w().Form_Load();
+    QCOMPARE(seen, note);
+    QCOMPARE(h.w().timeline().mode(), vorlix::Timeline::Mode::Recording);  // still recording
+  }
+
+  // SIGTERM or SIGHUP while a movie records (a logout, a shutdown, kill) ends the program as a
+  // close does: the movie is saved, up to the last frame run.
+  void endSignalSavesTheRecording_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+  }
+  void endSignalSavesTheRecording() {
+    QFETCH(int, signal);
+    const vorlix::test::TempFolder movies("movies");
+    const QString file = QString::fromStdString((movies.path / "ended.vmovie").string());
+    Harness h(demo());
+    const vorlix::EndSignals ends([&h] { h.w().Form_Unload(); });
+    QVERIFY(ends.listening());
+    h.script = [&](std::int64_t frames) {
+      if (frames == 5) h.w().recordMovie(file, false);
+      if (frames == 20) ::raise(signal);  // served at the pump after this frame
+      if (frames == 30) h.pressEscape();  // only if the signal failed to end the program
     };
     h.w().Form_Load();
     QCOMPARE(h.exitStatus, std::optional<int>(0));

@@ -231,7 +231,7 @@ TEST_F(Demo, GameInProgressMatchesGolden) {
 
   const std::filesystem::path golden = std::filesystem::path(VORLIX_GOLDEN_DIR) / "demo_play.png";
   if (std::getenv("VORLIX_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(savePng(surface, golden));
+    ASSERT_EQ(savePng(surface, golden), std::nullopt);
     GTEST_SKIP() << "wrote " << golden;
   }
   ImageSurface expected;
@@ -242,9 +242,9 @@ TEST_F(Demo, GameInProgressMatchesGolden) {
   }
   if (differing != 0) {
     const auto actual = std::filesystem::path(::testing::TempDir()) / "demo_play_actual.png";
-    savePng(surface, actual);
+    const auto fault = savePng(surface, actual);
     ADD_FAILURE() << differing << " pixels differ from " << golden << "; this run's frame is "
-                  << actual;
+                  << actual << (fault ? " (" + *fault + ")" : "");
   }
 }
 #endif

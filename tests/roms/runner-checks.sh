@@ -3,7 +3,9 @@
 # input script plays back "verified" (exit 0), the same with a frame changed "diverged at frame N"
 # (exit 1), a damaged one exits 2 with the reason; a state saved after a run and loaded again
 # carries on as the run does; with PNG support, the last picture against a golden one (exit 0 when
-# equal, 1 and a difference image when not).
+# equal, 1 and a difference image when not); outputs that clash with the run's other files refused
+# with status 2 before anything is written, and a write that fails (a device, a full disk) said with
+# status 2, no file left and the old one kept; --help.
 #
 #   runner-checks.sh <vorlix-runner> <ROM folder> <work folder> png|no-png
 set -u
@@ -66,6 +68,32 @@ fi
 printf 'not a state' >"$work/junk.vstate"
 expect 2 "junk.vstate: not a Vorlix state file" "$runner" --load-state "$work/junk.vstate" "$roms"
 
+expect 0 "usage: vorlix-runner" "$runner" --help
+
+# unchanged <file> <what it held>: the file still holds exactly that.
+unchanged() {
+  if ! cmp -s "$1" "$2"; then
+    echo "FAILED: $1 was written over" >&2
+    failures=$((failures + 1))
+  fi
+}
+cp "$work/at100.vstate" "$work/kept.vstate"
+expect 2 "--save-state and --load-state name the same file" \
+  "$runner" --load-state "$work/at100.vstate" --frames 5 --save-state "$work/at100.vstate" "$roms"
+unchanged "$work/at100.vstate" "$work/kept.vstate"
+expect 2 "--record and --input name the same file" \
+  "$runner" --input "$work/game.txt" --record "$work/game.txt" "$roms"
+# A FIFO of our own stands in for a device: a test that broke would replace the system's.
+mkfifo "$work/fifo"
+expect 2 "fifo: cannot be written: not a regular file" "$runner" --frames 5 --save-state "$work/fifo" "$roms"
+[ -p "$work/fifo" ] || { echo "FAILED: the FIFO was replaced" >&2; failures=$((failures + 1)); }
+# A file-size limit stands in for a full disk: the old state stays, and no part of the new one.
+expect 2 "kept.vstate: cannot be written: File too large" \
+  bash -c 'ulimit -f 1 && exec "$@"' - "$runner" --frames 5 --save-state "$work/kept.vstate" "$roms"
+unchanged "$work/kept.vstate" "$work/at100.vstate"
+leftovers=$(find "$work" -name '*.part-*')
+[ -z "$leftovers" ] || { echo "FAILED: left behind: $leftovers" >&2; failures=$((failures + 1)); }
+
 if [ "$png" = png ]; then
   expect 0 "picture saved" "$runner" --load-state "$work/at150.vstate" --frames 3 --png "$work/golden.png" "$roms"
   expect 0 "the last picture matches" \
@@ -74,6 +102,19 @@ if [ "$png" = png ]; then
     "$runner" --load-state "$work/at100.vstate" --key 17 --frames 53 --compare "$work/golden.png" \
     --diff "$work/diff.png" "$roms"
   [ -s "$work/diff.png" ] || { echo "FAILED: no difference image" >&2; failures=$((failures + 1)); }
+  cp "$work/golden.png" "$work/kept.png"
+  expect 2 "--png and --compare name the same file" \
+    "$runner" --frames 5 --png "$work/golden.png" --compare "$work/golden.png" "$roms"
+  expect 2 "--diff and --compare name the same file" \
+    "$runner" --frames 5 --compare "$work/golden.png" --diff "$work/golden.png" "$roms"
+  ln -s golden.png "$work/link.png"
+  expect 2 "--png and --compare name the same file" \
+    "$runner" --frames 5 --png "$work/link.png" --compare "$work/golden.png" "$roms"
+  unchanged "$work/golden.png" "$work/kept.png"
+  expect 2 "fifo: cannot be written: not a regular file" "$runner" --frames 5 --png "$work/fifo" "$roms"
+  expect 2 "full.png: cannot be written: File too large" \
+    bash -c 'ulimit -f 1 && exec "$@"' - "$runner" --frames 5 --png "$work/full.png" "$roms"
+  [ ! -e "$work/full.png" ] || { echo "FAILED: a part-written full.png" >&2; failures=$((failures + 1)); }
 else
   expect 2 "--compare is not available" "$runner" --compare "$work/golden.png" "$roms"
 fi

@@ -1,7 +1,12 @@
 #include "png.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 #include <QString>
+
+#include "Files.h"
 
 namespace {
 
@@ -11,7 +16,8 @@ QString qtPath(const std::filesystem::path& file) {
 
 }  // namespace
 
-bool savePng(const vorlix::ImageSurface& surface, const std::filesystem::path& file) {
+std::optional<std::string> savePng(const vorlix::ImageSurface& surface,
+                                   const std::filesystem::path& file) {
   QImage image(vorlix::kScreenWidth, vorlix::kScreenHeight, QImage::Format_RGB32);
   for (int y = 0; y < vorlix::kScreenHeight; ++y) {
     for (int x = 0; x < vorlix::kScreenWidth; ++x) {
@@ -21,7 +27,14 @@ bool savePng(const vorlix::ImageSurface& surface, const std::filesystem::path& f
                           static_cast<int>((c >> 16) & 0xFF)));
     }
   }
-  return image.save(qtPath(file), "PNG");
+  QByteArray png;  // encoded in memory first: a file is then written whole or not at all
+  QBuffer encoded(&png);
+  encoded.open(QIODevice::WriteOnly);
+  QImageWriter writer(&encoded, "png");
+  if (!writer.write(image))
+    return "cannot be encoded as PNG: " + writer.errorString().toStdString();
+  return vorlix::writeFileBytes(file, {reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                       static_cast<std::size_t>(png.size())});
 }
 
 bool loadPng(const std::filesystem::path& file, vorlix::ImageSurface& surface) {

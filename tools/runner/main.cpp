@@ -5,6 +5,7 @@
 //                 [--load-state FILE] [--play MOVIE] [--record MOVIE] [--save-state FILE]
 //                 [--png FILE] [--compare PNG [--diff FILE]] [--rewind MIB]
 //                 [--break WHERE]... [--trace FILE] [FOLDER]
+//   vorlix-runner --help
 //
 // Starts the machine from the six ROM files in FOLDER (default: the working folder) at power-on
 // (or from a saved state, or at a movie's start), runs its frames (default 6000, with the given
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -67,7 +69,8 @@ constexpr const char* kUsage =
     "usage: vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--input SCRIPT]\n"
     "                     [--seed N] [--load-state FILE] [--play MOVIE] [--record MOVIE]\n"
     "                     [--save-state FILE] [--png FILE] [--compare PNG [--diff FILE]]\n"
-    "                     [--rewind MIB] [--break WHERE]... [--trace FILE] [FOLDER]\n";
+    "                     [--rewind MIB] [--break WHERE]... [--trace FILE] [FOLDER]\n"
+    "       vorlix-runner --help\n";
 
 constexpr const char* kHelp =
     "Runs the ROM set in FOLDER (default: the working folder) without a window.\n"
@@ -83,7 +86,8 @@ constexpr const char* kHelp =
     "  --play MOVIE        plays a movie and prints \"verified\" or \"diverged at frame N\"\n"
     "  --png FILE          saves the last picture (builds with Qt only)\n"
     "  --compare PNG       compares the last picture with a golden one; --diff FILE names the\n"
-    "                      difference image (builds with Qt only)\n"
+    "                      difference image (default: the golden's name with -diff.png)\n"
+    "                      (builds with Qt only)\n"
     "  --rewind MIB        keeps a rewind ring of that size and reports how many states it holds\n"
     "  --break WHERE       stops at the first hit and prints it: WHERE is an address ($4012), a\n"
     "                      symbol (main_loop, main_loop+3), a source line (demo.s:130), each\n"
@@ -94,6 +98,7 @@ constexpr const char* kHelp =
     "  --trace FILE        writes one line per instruction run to FILE, loops folded\n"
     "  -h, --help          prints this help\n"
     "\n"
+    "No file is written over another that the same run reads or writes.\n"
     "Exit status: 0 done, 1 a check failed (a movie diverged, the picture differs), 2 nothing\n"
     "could be checked (a bad option, ROM folder or file), 3 a breakpoint was hit.\n";
 
@@ -112,6 +117,55 @@ bool parseNumber(std::string_view text, Number& out) {
   if (text.empty() || text[0] == '+') return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
   return error == std::errc() && end == text.data() + text.size();
+}
+
+// Whether two file names name one file: the same path, or two names (links) of it.
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const auto first = std::filesystem::weakly_canonical(a, error);
+  if (error) return a == b;
+  const auto second = std::filesystem::weakly_canonical(b, error);
+  if (error) return a == b;
+  if (first == second) return true;
+  return std::filesystem::equivalent(first, second, error) && !error;
+}
+
+// The difference image's name: as given, or the golden's own with -diff.png, in the working
+// folder.
+std::string diffName(const Options& options) {
+  if (!options.diff.empty()) return options.diff;
+  return std::filesystem::path(options.compare).stem().string() + "-diff.png";
+}
+
+// Every file the run writes must be one that nothing else of the run reads or writes: a golden
+// picture written over by --png or --diff would then pass or be lost.
+std::string clashingFiles(const Options& options) {
+  std::vector<std::pair<std::string_view, std::string>> named{{"--png", options.png},
+                                                              {"--save-state", options.saveState},
+                                                              {"--record", options.record},
+                                                              {"--trace", options.trace},
+                                                              {"--compare", options.compare},
+                                                              {"--load-state", options.loadState},
+                                                              {"--play", options.play},
+                                                              {"--input", options.input}};
+  constexpr std::size_t kWritten = 4;  // the first four; then --diff
+  if (!options.compare.empty()) {
+    named.insert(
+        named.begin() + kWritten,
+        {options.diff.empty() ? "--compare's difference image" : "--diff", diffName(options)});
+  }
+  const std::size_t written = kWritten + (options.compare.empty() ? 0 : 1);
+  for (std::size_t i = 0; i < written; ++i) {
+    if (named[i].second.empty()) continue;
+    for (std::size_t j = 0; j < named.size(); ++j) {
+      if (j == i || named[j].second.empty() || (j < i && j < written)) continue;
+      if (sameFile(named[i].second, named[j].second)) {
+        return std::string(named[i].first) + " and " + std::string(named[j].first) +
+               " name the same file, " + named[i].second + ": one would be written over the other";
+      }
+    }
+  }
+  return {};
 }
 
 // Returns an empty string when the arguments are fine, else what is wrong.
@@ -206,7 +260,7 @@ std::string parse(int argc, char** argv, Options& options) {
   if ((!options.breaks.empty() || !options.trace.empty()) && !options.record.empty()) {
     return "--break and --trace do not go with --record: a recording runs frames of its own";
   }
-  return {};
+  return clashingFiles(options);
 }
 
 // The first hit: where and when, and the registers.
@@ -264,11 +318,10 @@ int comparePicture(const vorlix::ImageSurface& surface, const Options& options) 
     std::printf("the last picture matches %s\n", options.compare.c_str());
     return kChecked;
   }
-  std::string diff = options.diff;
-  if (diff.empty()) diff = std::filesystem::path(options.compare).stem().string() + "-diff.png";
+  const std::string diff = diffName(options);
   std::printf("the last picture differs from %s in %lld pixels, the first at (%d, %d)\n",
               options.compare.c_str(), static_cast<long long>(differing), firstX, firstY);
-  if (!savePng(difference, diff)) return cannot("cannot write " + diff);
+  if (auto fault = savePng(difference, diff)) return cannot(diff + ": " + *fault);
   std::printf("difference image saved as %s\n", diff.c_str());
   return kCheckFailed;
 }
@@ -277,6 +330,9 @@ int comparePicture(const vorlix::ImageSurface& surface, const Options& options) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit then fails the write, which says so and leaves no file, rather than ending
+  // the run with a part written.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options options;
   if (const std::string problem = parse(argc, argv, options); !problem.empty()) {
     return usage(problem);
@@ -496,7 +552,7 @@ int main(int argc, char** argv) {
   }
 #ifdef VORLIX_RUNNER_PNG
   if (!options.png.empty()) {
-    if (!savePng(surface, options.png)) return cannot("cannot write " + options.png);
+    if (auto fault = savePng(surface, options.png)) return cannot(options.png + ": " + *fault);
     std::printf("picture saved as %s\n", options.png.c_str());
   }
   if (!options.compare.empty()) {
