@@ -47,16 +47,10 @@ std::string randomLetters() {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::array<std::uint8_t, kPartLetters> random{};
-  std::size_t got = 0;
-  while (got < random.size()) {
-    const ::ssize_t n = ::getrandom(random.data() + got, random.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  if (got < random.size()) {  // no source of randomness: the clock, and O_EXCL still guards
+  // getentropy: the system's random source, in the browser's C library too (at most 256 bytes).
+  // Without one, the clock; O_EXCL still guards.
+  static_assert(kPartLetters <= 256);
+  if (::getentropy(random.data(), random.size()) != 0) {
     auto t =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (auto& b : random) {
@@ -193,8 +187,13 @@ std::optional<std::string> writeFileBytes(const std::filesystem::path& file,
     } else {
       // Only where the name is free; a file system that cannot say so in a rename is asked
       // through a hard link, which fails on a taken name too.
+#ifdef RENAME_NOREPLACE
       int result =
           ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+#else  // the browser's C library has no renameat2
+      errno = ENOSYS;
+      int result = -1;
+#endif
       renamed = result == 0;
       if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
         result = ::link(temporary.c_str(), file.c_str());

@@ -25,8 +25,8 @@
 
 #include "ControlsDialog.h"
 #include "KeyEvents.h"
-#include "PadPump.h"
 #include "KeysText.h"
+#include "PadPump.h"
 #include "Screenshot.h"
 #include "X11Keyboard.h"
 

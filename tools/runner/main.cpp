@@ -140,14 +140,11 @@ std::string diffName(const Options& options) {
 // Every file the run writes must be one that nothing else of the run reads or writes: a golden
 // picture written over by --png or --diff would then pass or be lost.
 std::string clashingFiles(const Options& options) {
-  std::vector<std::pair<std::string_view, std::string>> named{{"--png", options.png},
-                                                              {"--save-state", options.saveState},
-                                                              {"--record", options.record},
-                                                              {"--trace", options.trace},
-                                                              {"--compare", options.compare},
-                                                              {"--load-state", options.loadState},
-                                                              {"--play", options.play},
-                                                              {"--input", options.input}};
+  std::vector<std::pair<std::string_view, std::string>> named{
+      {"--png", options.png},         {"--save-state", options.saveState},
+      {"--record", options.record},   {"--trace", options.trace},
+      {"--compare", options.compare}, {"--load-state", options.loadState},
+      {"--play", options.play},       {"--input", options.input}};
   constexpr std::size_t kWritten = 4;  // the first four; then --diff
   if (!options.compare.empty()) {
     named.insert(
