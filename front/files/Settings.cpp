@@ -235,6 +235,17 @@ void Settings::write(const std::vector<std::pair<QString, QVariant>>& entries) {
     unsavedSaid = true;
     return;
   }
+  // Qt saves the file whole through a temporary file and a rename, and follows a link to a
+  // regular file; anything else that has taken the name since the start (a FIFO, a device, a
+  // folder) is left as it is.
+  const QFileInfo target(path);
+  if (target.exists() && !target.isFile()) {
+    if (!unsavedSaid) {
+      warn(QStringLiteral("the settings are not saved: %1 is not a regular file.").arg(path));
+    }
+    unsavedSaid = true;
+    return;
+  }
   QSettings store(path, QSettings::IniFormat);
   for (const auto& [key, value] : entries) {
     if (value.isValid()) {

@@ -451,6 +451,24 @@ class SettingsTest : public QObject {
     }
   }
 
+  // A FIFO that took the file's name after the start: a save leaves it as it is and says so once.
+  void aNameTakenSinceTheStartIsLeftAlone() {
+    const Store store;
+    store.write("[options]\nzoom=2\n");
+    CapturedStderr err;
+    Harness h({}, {}, store.settings());
+    h.runFrames(2, [](std::int64_t) {});
+    const QByteArray name = QFile::encodeName(store.file());
+    QCOMPARE(::unlink(name.constData()), 0);
+    QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    h.w().mnuOptionsZoom_Click(3);
+    h.w().Form_Unload();
+    const QString said = QString::fromStdString(err.text());
+    err.restore();
+    QVERIFY(std::filesystem::is_fifo(name.toStdString()));
+    QCOMPARE(said.count(QStringLiteral("is not a regular file")), 1);
+  }
+
   // A hand-edited list of recent folders: relative and empty names and repeats left out, at most
   // eight kept, a name that is not UTF-8 read as its bytes; the menu lists what is left.
   void recentFoldersCheckedOnLoad() {
