@@ -73,7 +73,7 @@ void FrameLoop::run() {
 void FrameLoop::runFrames() {
   while (machine.board.keyState[kKeyEscape] == 0) {
     const bool advancing = pausedNow && advanceWanted;
-    if (pausedNow && !advancing) {
+    if (heldNow || (pausedNow && !advancing)) {
       if (idle(kPausedWait)) return;
       continue;  // Escape, the pause and real time are looked at afresh
     }
@@ -207,6 +207,16 @@ void FrameLoop::setPaused(bool on) {
     scheduled = false;  // no catching up on the paused time
   }
   if (window.pausedChanged) window.pausedChanged(on);
+}
+
+void FrameLoop::setHeld(bool on) {
+  if (on == heldNow) return;
+  heldNow = on;
+  if (on) {
+    showLatest();  // the frame the machine stopped after, and its caption
+  } else {
+    scheduled = false;  // no catching up on the time held
+  }
 }
 
 void FrameLoop::advanceFrame() {

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "ControlsDialog.h"
+#include "DebuggerWindow.h"
 #include "Gamepads.h"
 #include "KeyMap.h"
 #include "Screenshot.h"
@@ -191,7 +192,14 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
                         [this] { picScreen->showChanges(); }},
       std::move(hooks));
   course = std::make_unique<Timeline>(*emulator, *picScreen);
-  frameLoop->setFrames({[this](double) { course->runFrame(); }, [this] { course->reset(); },
+  frameLoop->setFrames({[this](double) {
+                          if (debugWindow) {
+                            debugWindow->runFrame();
+                          } else {
+                            course->runFrame();
+                          }
+                        },
+                        [this] { course->reset(); },
                         [this](double frameStart) { course->afterFrame(frameStart); }});
   followHeldKeys();
   followScreen();
@@ -207,6 +215,7 @@ QRect frmVorlix::startGeometry() const {
 }
 
 frmVorlix::~frmVorlix() {
+  debugWindow.reset();  // it lets go of the loop it holds
   // The styles go before the menus do.
   menuBar()->setStyle(nullptr);
   for (QMenu* menu : {mnuOptionsSaveState, mnuOptionsLoadState}) menu->setStyle(nullptr);
@@ -267,6 +276,8 @@ void frmVorlix::buildMenus() {
   mnuOptionsPauseOnFocusLoss = addEntry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
                                         QStringLiteral("Pause when the window &loses the focus"),
                                         &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
+  mnuOptionsDebugger = addEntry(mnuOptions, "mnuOptionsDebugger", QStringLiteral("De&bugger\u2026"),
+                                &frmVorlix::mnuOptionsDebugger_Click);
   buildStateMenus(mnuOptions);
 
   // ROM folders, the notes over the picture and the settings, together.
@@ -381,6 +392,10 @@ void frmVorlix::Form_Load() {
     return;
   }
   emulator->reset6502();
+  if (start.debug) {
+    mnuOptionsDebugger_Click();
+    debugWindow->stop();  // before the first instruction: at the reset vector
+  }
   frameLoop->run();
 }
 
@@ -872,6 +887,42 @@ void frmVorlix::picScreen_KeyDown(const HostKey& key, int) {
 }
 void frmVorlix::picScreen_KeyUp(const HostKey& key, int) {
   Form_KeyUp(key, 0);
+}
+
+// --- The debugger ------------------------------------------------------------------------------
+
+void frmVorlix::mnuOptionsDebugger_Click() {
+  if (debugWindow) {
+    debugWindow->raise();
+    debugWindow->activateWindow();
+    return;
+  }
+  DebuggerHost host;
+  host.machine = emulator.get();
+  host.picture = picScreen;
+  host.runFrame = [this] { course->runFrame(); };
+  host.hold = [this](bool held) { holdForDebugger(held); };
+  host.showPicture = [this] { picScreen->showChanges(); };
+  debugWindow = std::make_unique<DebuggerWindow>(std::move(host));
+  // Deleted once the close is over, between two frames.
+  connect(
+      debugWindow.get(), &DebuggerWindow::closed, this, [this] { debugWindow.reset(); },
+      Qt::QueuedConnection);
+  debugWindow->placeBeside(*this);
+  debugWindow->show();
+}
+
+void frmVorlix::holdForDebugger(bool held) {
+  frameLoop->setHeld(held);
+  controls.setFrozen(held);
+  if (held) {
+    setWindowTitle(productCaption() + QStringLiteral(" - stopped in the debugger"));
+    return;
+  }
+  const std::string_view caption = frameLoop->caption();
+  setWindowTitle(caption.empty()
+                     ? productCaption()
+                     : QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
 }
 
 // --- Pads and the focus --------------------------------------------------------------------------

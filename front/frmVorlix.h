@@ -36,6 +36,7 @@ class QTimer;
 namespace vorlix {
 
 class ControlsDialog;
+class DebuggerWindow;
 class Gamepads;
 
 class frmVorlix : public QMainWindow {
@@ -74,6 +75,10 @@ class frmVorlix : public QMainWindow {
   const QString& lastScreenshot() const { return screenshotPath; }  // "" before the first
   void mnuOptionsControls_Click();  // the Controls dialog; the loop waits while it is open
   void mnuOptionsPauseOnFocusLoss_Click();
+  // The debugger's window beside this one (front/debugger/); opened again, it comes to the front.
+  // Closing it lets the game run on.
+  void mnuOptionsDebugger_Click();
+  DebuggerWindow* debugger() const { return debugWindow.get(); }  // nullptr while closed
   // The bindings in force: the defaults at start, then what the Controls dialog keeps.
   const Bindings& bindings() const { return controls.bindings(); }
   void setBindings(const Bindings& bindings) { controls.setBindings(bindings); }
@@ -194,6 +199,7 @@ class frmVorlix : public QMainWindow {
   QRect startGeometry() const;  // the window as it opens without a saved place
   QRect placedOnScreen(QRect wanted) const;  // moved and shrunk onto the desktop
   void updateRecentMenu();
+  void holdForDebugger(bool held);  // the loop, the caption and the cabinet keys while stopped
 
   // --- What is saved, and when (frmVorlix.cpp) ------------------------------------------------
   // Only what the player changed: every choice that differs from what the file holds (or, for one
@@ -245,8 +251,9 @@ class frmVorlix : public QMainWindow {
   std::unique_ptr<Timeline> course;            // rewind, undo and movies
   StateSlots slotFiles;
   int slotInUse = 1;
-  QString movieFile;                          // the movie being recorded or played
-  double heldKeysRate = FrameLoop::kUnpaced;  // the frame rate that real time and the keys ask
+  QString movieFile;                            // the movie being recorded or played
+  double heldKeysRate = FrameLoop::kUnpaced;    // the frame rate that real time and the keys ask
+  std::unique_ptr<DebuggerWindow> debugWindow;  // while the debugger is open
 
   PictureBox* picScreen = nullptr;
   QAction* mnuFileReset = nullptr;
@@ -262,6 +269,7 @@ class frmVorlix : public QMainWindow {
   QAction* mnuOptionsScreenshot = nullptr;
   QAction* mnuOptionsControls = nullptr;
   QAction* mnuOptionsPauseOnFocusLoss = nullptr;
+  QAction* mnuOptionsDebugger = nullptr;
   QAction* mnuOptionsOpenFolder = nullptr;
   QMenu* mnuOptionsRecent = nullptr;
   std::array<QAction*, kRecentFolders> mnuOptionsRecentFolder{};
