@@ -9,13 +9,14 @@ group=${1:-all}
 
 # To build and play: cmake, ninja and g++ for the release build, Qt for the window (and the GL
 # headers its CMake files ask for), X's client library for the window's key repeat, the 65C02
-# assembler for our ROM sets, gamepads (SDL2) and state-file compression (zstd, found through
-# pkg-config).
+# assembler for our ROM sets, gamepads (SDL2), state-file compression (zstd, found through
+# pkg-config) and the JSON of the debug adapter's protocol (nlohmann-json, headers only).
 play=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev libx11-dev
   cc65
   libsdl2-dev libzstd-dev
+  nlohmann-json3-dev
 )
 # To test and check as well: clang with its runtime for the sanitizer and fuzz builds, the
 # symbolizer that puts file and line into sanitizer reports, the layout check, the test and
