@@ -192,14 +192,25 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
                         [this] { picScreen->showChanges(); }},
       std::move(hooks));
   course = std::make_unique<Timeline>(*emulator, *picScreen);
+  // With the debugger open its frames run through it, but for those of a movie and of rewind,
+  // which it then no longer knows.
   frameLoop->setFrames({[this](double) {
-                          if (debugWindow) {
+                          if (!debugWindow) {
+                            course->runFrame();
+                          } else if (course->mode() == Timeline::Mode::Free &&
+                                     !course->rewinding()) {
                             debugWindow->runFrame();
                           } else {
-                            course->runFrame();
+                            debuggerAround([this] { course->runFrame(); });
                           }
                         },
-                        [this] { course->reset(); },
+                        [this] {
+                          if (debugWindow && course->mode() == Timeline::Mode::Free) {
+                            debugWindow->resetMachine();
+                          } else {
+                            course->reset();
+                          }
+                        },
                         [this](double frameStart) { course->afterFrame(frameStart); }});
   followHeldKeys();
   followScreen();
@@ -635,8 +646,10 @@ void frmVorlix::commandKey(int keyCode) {
       // Held while running, it rewinds (Timeline); paused, a press is one step.
       if (!course->rewindKept()) {
         showMessage(QStringLiteral("Rewind is off: Options \u203A Rewind"));
-      } else if (frameLoop->paused() && course->stepBack()) {
-        picScreen->showChanges();
+      } else if (frameLoop->paused()) {
+        bool stepped = false;
+        debuggerAround([&] { stepped = course->stepBack(); });
+        if (stepped) picScreen->showChanges();
       }
       break;
     case kKeyEscape:
@@ -721,6 +734,7 @@ bool frmVorlix::openRomFolder(const std::filesystem::path& folder) {
   // made on: a recording is saved, a playback ends, the rest is forgotten.
   if (course->mode() == Timeline::Mode::Recording) mnuOptionsStopRecording_Click();
   if (course->mode() == Timeline::Mode::Playing) course->stopPlayback();
+  debugWindow.reset();  // its symbols are the other set's; closing it lets the game run on
   emulator->takeOver(*fresh);
   course->forget();
   controls.follow();
@@ -897,12 +911,14 @@ void frmVorlix::mnuOptionsDebugger_Click() {
     debugWindow->activateWindow();
     return;
   }
+  if (!emulator->ready()) return;  // no ROM set runs
   DebuggerHost host;
   host.machine = emulator.get();
   host.picture = picScreen;
-  host.runFrame = [this] { course->runFrame(); };
+  host.romFolder = runningFolder;
   host.hold = [this](bool held) { holdForDebugger(held); };
   host.showPicture = [this] { picScreen->showChanges(); };
+  host.execModal = [this](QDialog& dialog) { return execModal(dialog); };
   debugWindow = std::make_unique<DebuggerWindow>(std::move(host));
   // Deleted once the close is over, between two frames.
   connect(
@@ -910,6 +926,12 @@ void frmVorlix::mnuOptionsDebugger_Click() {
       Qt::QueuedConnection);
   debugWindow->placeBeside(*this);
   debugWindow->show();
+}
+
+void frmVorlix::debuggerAround(const std::function<void()>& change) {
+  if (debugWindow) debugWindow->beforeMachineChange();
+  change();
+  if (debugWindow) debugWindow->machineChanged();
 }
 
 void frmVorlix::holdForDebugger(bool held) {

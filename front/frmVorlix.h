@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -200,6 +201,9 @@ class frmVorlix : public QMainWindow {
   QRect placedOnScreen(QRect wanted) const;  // moved and shrunk onto the desktop
   void updateRecentMenu();
   void holdForDebugger(bool held);  // the loop, the caption and the cabinet keys while stopped
+  // A change of the machine from outside the debugger (a load, a rewind, a movie) with the
+  // debugger open: a frame it stopped in is finished first, and its history starts again after.
+  void debuggerAround(const std::function<void()>& change);
 
   // --- What is saved, and when (frmVorlix.cpp) ------------------------------------------------
   // Only what the player changed: every choice that differs from what the file holds (or, for one

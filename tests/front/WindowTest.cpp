@@ -85,6 +85,7 @@ class WindowTest : public QObject {
         {"mnuOptionsScreenshot", "&Screenshot\tF12"},
         {"mnuOptionsControls", "&Controls\u2026"},
         {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"},
+        {"mnuOptionsDebugger", "De&bugger\u2026"},
         {"mnuOptionsSaveState", "Sa&ve state"},
         {"mnuOptionsLoadState", "Load stat&e"},
         {"mnuOptionsUndoLoad", "&Undo load"},
