@@ -261,6 +261,7 @@ void DisassemblyView::showAround(std::int32_t address) {
     rows->item(row, Source)->setText(source);
     at += code.length;
   }
+  for (int column = Address; column < Source; ++column) rows->resizeColumnToContents(column);
   refresh();
   const int row = rowOf(address);
   if (row >= 0) rows->scrollToItem(rows->item(row, Address), QAbstractItemView::PositionAtCenter);

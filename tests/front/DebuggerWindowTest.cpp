@@ -2,11 +2,14 @@
 // views show against what the board holds and what the renderer draws, and what stopping in it
 // does to the game's window. Driven through the window's own pump, as a player's clicks are.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
+#include "CodeViews.h"
 #include "DebuggerWindow.h"
 #include "MemoryRegions.h"
 #include "MemoryView.h"
@@ -51,6 +54,71 @@ void stoppedInGame(Harness& h, std::int64_t frames, const std::function<void()>&
       });
     }
   });
+}
+
+// The debugger's window active, so that its keys reach its commands as a player's would.
+[[nodiscard]] bool activate(vorlix::DebuggerWindow& debugger) {
+  debugger.activateWindow();
+  debugger.raise();
+  return QTest::qWaitForWindowActive(&debugger, 2000);
+}
+
+// A click in the disassembly's margin on the row of address.
+bool clickMargin(vorlix::DebuggerWindow& debugger, std::int32_t address) {
+  vorlix::DisassemblyView& code = debugger.disassembly();
+  const int row = code.rowOf(address);
+  if (row < 0) return false;
+  QTableWidget& rows = *code.table();
+  rows.scrollToItem(rows.item(row, vorlix::DisassemblyView::Mark));
+  const QRect cell = rows.visualItemRect(rows.item(row, vorlix::DisassemblyView::Mark));
+  QTest::mouseClick(rows.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  return true;
+}
+
+// The registers and the RAM below the program ROM: what the game's future depends on.
+std::vector<std::uint8_t> machineBytes(const vorlix::Machine& machine) {
+  std::vector<std::uint8_t> bytes(machine.board.memory.begin(),
+                                  machine.board.memory.begin() + vorlix::kProgramRom);
+  const m6502::CpuState& cpu = machine.cpu;
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<std::uint8_t>(cpu.pc >> shift));
+  for (std::uint8_t r : {cpu.a, cpu.x, cpu.y, cpu.sp, cpu.p}) bytes.push_back(r);
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<std::uint8_t>(cpu.cycleCount >> shift));
+  return bytes;
+}
+
+// Started with --debug: the window opens stopped, and each act(debugger) runs in a wait of the
+// held loop, one after the other, until they are done; then the debugger window closes and the
+// game runs on to `frames` frames.
+void debugSession(Harness& h, std::vector<std::function<void(vorlix::DebuggerWindow&)>> acts,
+                  std::int64_t frames = 60) {
+  std::size_t next = 0;
+  h.onWait = [&h, acts, &next](int) {
+    vorlix::DebuggerWindow* debugger = h.w().debugger();
+    if (!debugger || !debugger->stopped()) return;
+    if (next < acts.size()) {
+      acts[next++](*debugger);
+    } else if (next == acts.size()) {
+      ++next;
+      later([&h] {
+        if (h.w().debugger()) h.w().debugger()->close();
+      });
+    }
+  };
+  h.runFrames(frames);
+}
+
+// The demo's ROM files and its debug info, as the ROM build installs them side by side.
+void withDebugInfo(Harness& h) {
+  std::filesystem::copy_file(std::filesystem::path(VORLIX_DEMO_DIR) / vorlix::kDebugInfoFile,
+                             h.folder.path() / vorlix::kDebugInfoFile);
+}
+
+vorlix::StartOptions debugging() {
+  vorlix::StartOptions options;
+  options.debug = true;
+  return options;
 }
 
 }  // namespace
@@ -317,6 +385,181 @@ class DebuggerWindowTest : public QObject {
     QVERIFY(h.frames() >= 100);  // ran on after the close
     QVERIFY(h.w().debugger() == nullptr);
     QVERIFY2(h.w().windowTitle().endsWith(QStringLiteral(" FPS")), qPrintable(h.w().windowTitle()));
+  }
+
+  // --debug opens the debugger stopped at the reset vector: no frame run, pc at the address the
+  // vector holds, the caption saying so.
+  void debugOptionStopsAtTheResetVector() {
+    Harness h(demo(), debugging());
+    std::int32_t pc = -1, vector = -2;
+    std::int64_t frame = -1;
+    QString caption;
+    debugSession(h, {[&](vorlix::DebuggerWindow& debugger) {
+                   pc = h.machine().cpu.pc;
+                   vector = h.machine().board.memory[vorlix::kResetVector] |
+                            h.machine().board.memory[vorlix::kResetVector + 1] << 8;
+                   frame = debugger.debugger().position().frame * 10000 +
+                           debugger.debugger().position().step;
+                   caption = h.w().windowTitle();
+                 }});
+    QCOMPARE(pc, vector);
+    QCOMPARE(frame, std::int64_t{0});
+    QCOMPARE(caption, QStringLiteral("Vor\u00B7lix - stopped in the debugger"));
+    QVERIFY(h.frames() >= 60);  // closed, it ran on
+  }
+
+  // A breakpoint set by a click in the margin of a demo source line stops the game there, on
+  // F9: pc at the line's code, the status naming the line. A second click clears it, and the
+  // game then runs through. Closing the debugger window with a breakpoint set runs the game on.
+  void breakpointByClickOnSourceLine_data() {
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("lda #$0F, once a step") << 135 << QStringLiteral("lda #$0F");
+    QTest::newRow("jsr sample_controls, the main loop")
+        << 132 << QStringLiteral("jsr sample_controls");
+  }
+  void breakpointByClickOnSourceLine() {
+    QFETCH(int, line);
+    QFETCH(QString, source);
+    Harness h(demo(), debugging());
+    withDebugInfo(h);
+    std::int32_t wanted = -1, stoppedAt = -2, afterClear = -1;
+    bool shown = false, marked = false, clearedRuns = false;
+    QString stopText, rowSource;
+    std::int64_t hits = 0;
+    debugSession(
+        h, {[&](vorlix::DebuggerWindow& debugger) {
+              const vorlix::DebugInfo* info = debugger.debugger().debugInfo();
+              QVERIFY(info);
+              const std::optional<vorlix::LineAddresses> code = info->addressesOf("demo.s", line);
+              QVERIFY(code && !code->addresses.empty() && code->line.line == line);
+              wanted = code->addresses.front();
+              auto* goTo =
+                  debugger.disassembly().findChild<QLineEdit*>(QStringLiteral("disassemblyGoTo"));
+              goTo->setText(QStringLiteral("demo.s:%1").arg(line));
+              QTest::keyClick(goTo, Qt::Key_Return);
+              shown = debugger.disassembly().rowOf(wanted) >= 0;
+              if (!shown) return;
+              rowSource =
+                  debugger.disassembly()
+                      .table()
+                      ->item(debugger.disassembly().rowOf(wanted), vorlix::DisassemblyView::Source)
+                      ->text();
+              QVERIFY(clickMargin(debugger, wanted));
+              marked = debugger.debugger().breakpoints().size() == 1 &&
+                       debugger.debugger().breakpoints().front().spec.first == wanted;
+              QVERIFY(activate(debugger));
+              QTest::keyClick(&debugger, Qt::Key_F9);
+            },
+            [&](vorlix::DebuggerWindow& debugger) {
+              stoppedAt = h.machine().cpu.pc;
+              stopText = debugger.stopText();
+              if (debugger.debugger().breakpoints().empty()) return;
+              hits = debugger.debugger().breakpoints().front().hits;
+              QVERIFY(clickMargin(debugger, wanted));  // cleared
+              clearedRuns = debugger.debugger().breakpoints().empty();
+              QVERIFY(activate(debugger));
+              QTest::keyClick(&debugger, Qt::Key_F7);  // one step on: no longer at the line
+              afterClear = h.machine().cpu.pc;
+            }});
+    QVERIFY(shown);
+    QVERIFY2(
+        rowSource.contains(QStringLiteral("demo.s:%1").arg(line)) && rowSource.contains(source),
+        qPrintable(rowSource));
+    QVERIFY(marked);
+    QCOMPARE(stoppedAt, wanted);
+    QVERIFY2(stopText.startsWith(QStringLiteral("Breakpoint ")) &&
+                 stopText.contains(QStringLiteral("demo.s:%1").arg(line)),
+             qPrintable(stopText));
+    QCOMPARE(hits, std::int64_t{1});
+    QVERIFY(clearedRuns);
+    QVERIFY(afterClear != wanted);
+    QVERIFY(h.frames() >= 60);
+  }
+
+  // The commands on their keys, from a breakpoint: step into goes one instruction on, step back
+  // returns to the very machine it left, next frame runs to the next frame's start, and from
+  // there reverse-continue goes back to the breakpoint's hit. Closing the window with the
+  // breakpoint set runs the game on.
+  void steppingBothWaysOnKeys() {
+    Harness h(demo(), debugging());
+    withDebugInfo(h);
+    std::vector<std::uint8_t> atHit, afterBack, atReverse;
+    std::int32_t hitPc = -1, stepPc = -1, reversePc = -2;
+    std::int64_t frameAtFrameKey = -1, frameAfterFrameKey = -1;
+    auto press = [](vorlix::DebuggerWindow& debugger, QKeyCombination key) {
+      QVERIFY(activate(debugger));
+      QTest::keyClick(&debugger, key.key(), key.keyboardModifiers());
+    };
+    debugSession(h, {[&](vorlix::DebuggerWindow& debugger) {
+                       QVERIFY(debugger.breakpointList().add(QStringLiteral("demo.s:135"),
+                                                             vorlix::access::execute));
+                       press(debugger, vorlix::DebuggerWindow::kRunKey);
+                     },
+                     [&](vorlix::DebuggerWindow& debugger) {
+                       hitPc = h.machine().cpu.pc;
+                       atHit = machineBytes(h.machine());
+                       press(debugger, vorlix::DebuggerWindow::kStepIntoKey);
+                       stepPc = h.machine().cpu.pc;
+                       press(debugger, vorlix::DebuggerWindow::kStepBackKey);
+                       afterBack = machineBytes(h.machine());
+                       frameAtFrameKey = h.machine().frameCount;
+                       press(debugger, vorlix::DebuggerWindow::kNextFrameKey);
+                       frameAfterFrameKey = h.machine().frameCount;
+                       press(debugger, vorlix::DebuggerWindow::kStepOverKey);
+                       press(debugger, vorlix::DebuggerWindow::kReverseContinueKey);
+                       reversePc = h.machine().cpu.pc;
+                       atReverse = machineBytes(h.machine());
+                     }});
+    QVERIFY(hitPc >= vorlix::kProgramRom);
+    QCOMPARE(stepPc, hitPc + 2);  // LDA #$0F
+    QVERIFY(afterBack == atHit);
+    QCOMPARE(frameAfterFrameKey, frameAtFrameKey + 1);
+    QCOMPARE(reversePc, hitPc);
+    QVERIFY(atReverse == atHit);
+    QVERIFY(h.frames() >= 60);  // closed with the breakpoint set: it no longer stops the game
+    QVERIFY(h.w().debugger() == nullptr);
+  }
+
+  // Registers and flags are edited while stopped, and the machine takes them; while it runs the
+  // fields cannot be edited.
+  void registersEditedWhileStopped() {
+    Harness h(demo(), debugging());
+    int a = -1, carry = -1;
+    bool readOnlyRunning = false;
+    debugSession(h, {[&](vorlix::DebuggerWindow& debugger) {
+                   QLineEdit* field = debugger.registers().field("a");
+                   field->setFocus();
+                   field->selectAll();
+                   QTest::keyClicks(field, QStringLiteral("$5A"));
+                   QTest::keyClick(field, Qt::Key_Return);
+                   a = h.machine().cpu.a;
+                   debugger.registers().flag('c')->click();
+                   carry = h.machine().cpu.p & 1;
+                   debugger.resume();
+                   readOnlyRunning = debugger.registers().field("a")->isReadOnly();
+                   debugger.stop();
+                 }});
+    QCOMPARE(a, 0x5A);
+    QCOMPARE(carry, 1);
+    QVERIFY(readOnlyRunning);
+  }
+
+  // Watches evaluate the condition language over the machine as it stands; a bad expression
+  // shows where it went wrong.
+  void watchesShowValues() {
+    Harness h(demo(), debugging());
+    withDebugInfo(h);
+    QString value, fault;
+    debugSession(h, {[&](vorlix::DebuggerWindow& debugger) {
+                   debugger.watches().add(QStringLiteral("[$7FFC] + ([$7FFD] << 8) == pc"));
+                   debugger.watches().add(QStringLiteral("a +"));
+                   debugger.watches().refresh();
+                   value = debugger.watches().table()->item(0, 1)->text();
+                   fault = debugger.watches().table()->item(1, 1)->text();
+                 }});
+    QCOMPARE(value, QStringLiteral("$01  1"));
+    QVERIFY2(fault.contains(QStringLiteral("column")), qPrintable(fault));
   }
 };
 
