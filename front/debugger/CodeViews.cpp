@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -360,13 +361,25 @@ BreakpointList::BreakpointList(Debugger& shown, QWidget* parent)
   kind->addItem(QStringLiteral("read"), access::read);
   kind->addItem(QStringLiteral("write"), access::write);
   kind->addItem(QStringLiteral("read or write"), access::read | access::write);
+  logEntry = new QLineEdit(this);
+  logEntry->setObjectName(QStringLiteral("breakpointLog"));
+  logEntry->setPlaceholderText(QStringLiteral("log instead of stopping: a = {a}, lives {[lives]}"));
+  fromHitEntry = new QSpinBox(this);
+  fromHitEntry->setObjectName(QStringLiteral("breakpointFromHit"));
+  fromHitEntry->setRange(0, 1000000);
+  fromHitEntry->setPrefix(QStringLiteral("from hit "));
+  fromHitEntry->setSpecialValueText(QStringLiteral("every hit"));
   auto* addButton = new QPushButton(QStringLiteral("Add"), this);
   auto* removeButton = new QPushButton(QStringLiteral("Remove"), this);
   removeButton->setObjectName(QStringLiteral("breakpointRemove"));
   about = new QLabel(this);
   about->setObjectName(QStringLiteral("breakpointAbout"));
   auto addEntered = [this] {
-    if (add(entry->text(), static_cast<std::uint8_t>(kind->currentData().toInt()))) entry->clear();
+    if (add(entry->text(), static_cast<std::uint8_t>(kind->currentData().toInt()), logEntry->text(),
+            fromHitEntry->value())) {
+      entry->clear();
+      logEntry->clear();
+    }
   };
   connect(entry, &QLineEdit::returnPressed, this, addEntered);
   connect(addButton, &QPushButton::clicked, this, addEntered);
@@ -386,23 +399,51 @@ BreakpointList::BreakpointList(Debugger& shown, QWidget* parent)
     emit changed();
   });
   auto* line = new QHBoxLayout;
-  line->addWidget(entry, 1);
+  line->addWidget(entry, 2);
   line->addWidget(kind);
   line->addWidget(addButton);
   line->addWidget(removeButton);
+  auto* second = new QHBoxLayout;
+  second->addWidget(logEntry, 2);
+  second->addWidget(fromHitEntry);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(line);
+  layout->addLayout(second);
   layout->addWidget(list, 1);
   layout->addWidget(about);
   refresh();
 }
 
-bool BreakpointList::add(const QString& text, std::uint8_t accessBits) {
+// The library reads WHERE and its condition; a log message or a first hit is then given to each
+// breakpoint it set, which is set again with them.
+bool BreakpointList::add(const QString& text, std::uint8_t accessBits, const QString& log,
+                         std::int64_t fromHit) {
   const Debugger::BreakpointsSet set =
       debugger.addBreakpoints(text.trimmed().toStdString(), accessBits);
   if (set.fault) {
     about->setText(fromStd(*set.fault));
     return false;
+  }
+  if (!log.trimmed().isEmpty() || fromHit > 0) {
+    std::vector<BreakpointSpec> specs;
+    for (int id : set.ids) {
+      BreakpointSpec spec = debugger.breakpoint(id)->spec;
+      spec.logMessage = log.trimmed().toStdString();
+      spec.hitTarget = fromHit;
+      specs.push_back(std::move(spec));
+      debugger.removeBreakpoint(id);
+    }
+    std::vector<int> made;
+    for (const BreakpointSpec& spec : specs) {
+      const BreakpointSet one = debugger.addBreakpoint(spec);
+      if (one.fault) {
+        for (int id : made) debugger.removeBreakpoint(id);
+        about->setText(fromStd(*one.fault));
+        refresh();
+        return false;
+      }
+      made.push_back(one.id);
+    }
   }
   about->clear();
   refresh();

@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QSpinBox;
 class QTableWidget;
 
 namespace vorlix {
@@ -87,8 +88,11 @@ class BreakpointList : public QWidget {
  public:
   explicit BreakpointList(Debugger& debugger, QWidget* parent = nullptr);
   void refresh();
-  // "WHERE [if CONDITION]" as an execute, read or write breakpoint; false with the fault shown.
-  bool add(const QString& text, std::uint8_t access);
+  // "WHERE [if CONDITION]" as an execute, read or write breakpoint; with a log message, a
+  // logpoint that logs it and goes on; stopping only from hit fromHit on. False with the fault
+  // shown, and nothing set.
+  bool add(const QString& text, std::uint8_t access, const QString& log = {},
+           std::int64_t fromHit = 0);
   QTableWidget* table() const { return list; }
 
  signals:
@@ -99,6 +103,8 @@ class BreakpointList : public QWidget {
   QTableWidget* list = nullptr;
   QLineEdit* entry = nullptr;
   QComboBox* kind = nullptr;
+  QLineEdit* logEntry = nullptr;
+  QSpinBox* fromHitEntry = nullptr;
   QLabel* about = nullptr;
   bool filling = false;
 };

@@ -5,9 +5,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
 
 #include "CodeViews.h"
 #include "DebuggerWindow.h"
@@ -560,6 +562,51 @@ class DebuggerWindowTest : public QObject {
                  }});
     QCOMPARE(value, QStringLiteral("$01  1"));
     QVERIFY2(fault.contains(QStringLiteral("column")), qPrintable(fault));
+  }
+
+  // A logpoint logs and goes on: the game runs through it, and its lines reach the log; a
+  // breakpoint from its third hit on stops at the third.
+  void logpointLogsAndGoesOn() {
+    Harness h(demo(), debugging());
+    withDebugInfo(h);
+    bool added = false, stoppedByIt = true;
+    int lines = 0;
+    QString first;
+    h.onWait = [&](int) {
+      vorlix::DebuggerWindow* debugger = h.w().debugger();
+      if (!debugger || !debugger->stopped() || added) return;
+      added = debugger->breakpointList().add(QStringLiteral("demo.s:135"), vorlix::access::execute,
+                                             QStringLiteral("a = {a}"));
+      debugger->resume();
+    };
+    h.runFrames(100, [&](std::int64_t frame) {
+      if (frame != 90) return;
+      later([&] {
+        vorlix::DebuggerWindow& debugger = *h.w().debugger();
+        stoppedByIt = debugger.stopped();
+        debugger.refreshViews();
+        lines = debugger.log()->document()->blockCount();
+        first = debugger.log()->document()->firstBlock().text();
+        debugger.close();
+      });
+    });
+    QVERIFY(added);
+    QVERIFY(!stoppedByIt);
+    QVERIFY2(lines >= 10, qPrintable(QString::number(lines)));
+    QVERIFY2(first.contains(QStringLiteral("a = ")), qPrintable(first));
+
+    Harness third(demo(), debugging());
+    withDebugInfo(third);
+    std::int64_t hits = 0;
+    debugSession(third, {[&](vorlix::DebuggerWindow& debugger) {
+                           QVERIFY(debugger.breakpointList().add(QStringLiteral("demo.s:135"),
+                                                                 vorlix::access::execute, {}, 3));
+                           debugger.resume();
+                         },
+                         [&](vorlix::DebuggerWindow& debugger) {
+                           hits = debugger.debugger().breakpoints().front().hits;
+                         }});
+    QCOMPARE(hits, std::int64_t{3});
   }
 };
 
