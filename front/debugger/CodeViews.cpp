@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,7 +92,7 @@ RegistersPanel::RegistersPanel(Debugger& shown, QWidget* parent)
     form->addRow(fromStd(name).toUpper(), edit);
     fields[i] = edit;
   }
-  auto* flagRow = new QHBoxLayout;
+  auto* flagRow = new QGridLayout;
   for (std::size_t i = 0; i < kFlagNames.size(); ++i) {
     auto* box = new QCheckBox(QString(QChar(kFlagNames[i]).toUpper()), this);
     box->setObjectName(QStringLiteral("flag_") + QChar(kFlagNames[i]));
@@ -101,7 +102,7 @@ RegistersPanel::RegistersPanel(Debugger& shown, QWidget* parent)
       if (debugger.setRegister(text, on ? 1 : 0)) emit changed();
       refresh();
     });
-    flagRow->addWidget(box);
+    flagRow->addWidget(box, static_cast<int>(i / 4), static_cast<int>(i % 4));
     flags[i] = box;
   }
   counters = new QLabel(this);
@@ -110,6 +111,7 @@ RegistersPanel::RegistersPanel(Debugger& shown, QWidget* parent)
   layout->addLayout(form);
   layout->addLayout(flagRow);
   layout->addWidget(counters);
+  layout->addStretch(1);
   layout->setContentsMargins(0, 0, 0, 0);
   setStopped(false);
   refresh();

@@ -72,7 +72,7 @@ DebuggerWindow::DebuggerWindow(DebuggerHost given, QWidget* parent)
     if (!isStopped) refreshViews();
   });
   refreshTimer->start(kRefreshMilliseconds);
-  resize(1100, 720);
+  resize(1120, 720);
   updateCommands();
   code->showAround(machine.cpu.pc);
   refreshViews();
@@ -148,8 +148,9 @@ void DebuggerWindow::buildViews() {
   auto* split = new QSplitter(this);
   split->addWidget(codeAndLists);
   split->addWidget(views);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 1);
+  split->setSizes({600, 520});
   setCentralWidget(split);
 }
 

@@ -219,6 +219,9 @@ SpriteView::SpriteView(const Board& shown, QWidget* parent) : QWidget(parent), b
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->verticalHeader()->setDefaultSectionSize(8 * 2 + 6);
+  QStringList numbers;  // the entries as the program numbers them
+  for (int j = 0; j < kSpriteCount; ++j) numbers << QString::number(j);
+  list->setVerticalHeaderLabels(numbers);
   list->setIconSize(QSize(16 * 2, 8 * 2));
   for (int j = 0; j < kSpriteCount; ++j) {
     for (int column = 0; column < kColumns; ++column)
@@ -361,6 +364,11 @@ PlayfieldView::PlayfieldView(const Board& shown, QWidget* parent) : QWidget(pare
   map->verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 1);
   map->horizontalHeader()->setFont(small);
   map->verticalHeader()->setFont(small);
+  QStringList columns, rows;  // cells numbered from 0, as the screen's columns u and rows v
+  for (int u = 0; u < kPlayfieldColumns; ++u) columns << QString::number(u);
+  for (int v = 0; v < kPlayfieldRows; ++v) rows << QString::number(v);
+  map->setHorizontalHeaderLabels(columns);
+  map->setVerticalHeaderLabels(rows);
   for (int v = 0; v < kPlayfieldRows; ++v) {
     for (int u = 0; u < kPlayfieldColumns; ++u) {
       auto* item = new QTableWidgetItem;
