@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 
 #include "DebuggerImpl.h"
 #include "Movie.h"
@@ -19,45 +20,24 @@ constexpr bool touchesMemory(Mode m) {
          m == Mode::absy || m == Mode::indx || m == Mode::indy || m == Mode::indzp;
 }
 
+constexpr bool isOneOf(Ins r, std::initializer_list<Ins> set) {
+  for (Ins i : set)
+    if (i == r) return true;
+  return false;
+}
+
 constexpr std::uint8_t touchOf(const m6502::OpcodeEntry& e) {
-  switch (e.routine) {
-    case Ins::adc:
-    case Ins::and_:
-    case Ins::bit:
-    case Ins::cmp:
-    case Ins::cpx:
-    case Ins::cpy:
-    case Ins::eor:
-    case Ins::lda:
-    case Ins::ldx:
-    case Ins::ldy:
-    case Ins::ora:
-    case Ins::sbc:
-      return touchesMemory(e.mode) ? touch::read : 0;
-    case Ins::sta:
-    case Ins::stx:
-    case Ins::sty:
-    case Ins::stz:
-      return touch::write;
-    case Ins::asl:
-    case Ins::lsr:
-    case Ins::rol:
-    case Ins::ror:
-    case Ins::inc:
-    case Ins::dec:
-    case Ins::tsb:
-    case Ins::trb:
-      return touch::read | touch::write;
-    case Ins::pha:
-    case Ins::php:
-    case Ins::phx:
-    case Ins::phy:
-    case Ins::jsr:
-    case Ins::brk:
-      return touch::push;
-    default:
-      return 0;
-  }
+  using enum Ins;
+  const Ins r = e.routine;
+  if (isOneOf(r, {adc, and_, bit, cmp, cpx, cpy, eor, lda, ldx, ldy, ora, sbc}))
+    return touchesMemory(e.mode) ? touch::read : 0;
+  if (isOneOf(r, {sta, stx, sty, stz})) return touch::write;
+  if (isOneOf(r, {asl, lsr, rol, ror, inc, dec, tsb, trb}))
+    return touchesMemory(e.mode) ? touch::read | touch::write : 0;
+  if (isOneOf(r, {pha, php, phx, phy})) return touch::push;
+  if (isOneOf(r, {jsr, brk})) return touch::push | touch::flow;
+  if (isOneOf(r, {rts, rti, pla, plp, plx, ply, txs})) return touch::flow;
+  return 0;
 }
 
 // Each opcode's memory traffic, derived from the opcode map.
@@ -67,7 +47,8 @@ constexpr std::array<std::uint8_t, 256> kTouch = [] {
   return t;
 }();
 static_assert(kTouch[0x8D] == touch::write && kTouch[0xAD] == touch::read && kTouch[0xA9] == 0);
-static_assert(kTouch[0xEE] == (touch::read | touch::write) && kTouch[0x20] == touch::push);
+static_assert(kTouch[0xEE] == (touch::read | touch::write));
+static_assert(kTouch[0x20] == (touch::push | touch::flow) && kTouch[0x60] == touch::flow);
 
 std::int32_t wrappedPc(std::int32_t pc) {
   return static_cast<std::uint32_t>(pc) >= static_cast<std::uint32_t>(m6502::kMemorySize)
@@ -382,6 +363,14 @@ Stop Debugger::runFrame(PictureSurface& surface) {
   if (!target.ready()) return {};
   Impl& m = *impl;
   if (stepInFrame == 0 && !m.frameBegun) m.beginFrame(surface);
+  if (want == Goal::run && !m.trace.isOpen()) {
+    const Stop stop = m.runLive();
+    if (stop.stopped()) {
+      if (stepInFrame == Machine::kStepsPerFrame) m.endFrame(surface);
+      m.resumeAt = position();
+      return stop;
+    }
+  }
   while (stepInFrame < Machine::kStepsPerFrame) {
     const Stop stop = m.stepOnce(Impl::Checks::live, nullptr, position());
     if (stop.stopped()) {
@@ -444,34 +433,119 @@ void Debugger::Impl::endFrame(PictureSurface& surface) {
   frameBegun = false;
 }
 
+// The common step costs a few host instructions besides step6502: the execute check is one
+// byte of `watched`, and only an opcode that moves the call stack, one that touches memory while
+// data breakpoints or the writers' record are on, or the counter at 0 (the interrupt, or a
+// clear) take the longer way, afterStep.
 Stop Debugger::Impl::stepOnce(Checks checks, ScanHit* scan, Position before) {
   Machine& machine = d.target;
   auto& cpu = machine.cpu;
-  if (checks != Checks::none && anyExecute && !(resumeAt && *resumeAt == before)) {
-    const std::int32_t pc = wrappedPc(cpu.pc);
-    if (watched[static_cast<std::size_t>(pc)] & access::execute) {
-      const Stop stop = checkExecute(checks);
-      if (stop.stopped()) {
-        if (checks == Checks::live) return stop;
-        *scan = {true, before, stop};
-      }
+  const std::int32_t pcBefore = wrappedPc(cpu.pc);
+  if (anyExecute && (watched[static_cast<std::size_t>(pcBefore)] & access::execute) &&
+      checks != Checks::none && !(resumeAt && *resumeAt == before)) {
+    const Stop stop = checkExecute(checks);
+    if (stop.stopped()) {
+      if (checks == Checks::live) return stop;
+      *scan = {true, before, stop};
     }
   }
-  resumeAt.reset();
+  if (resumeAt) resumeAt.reset();
   if (checks == Checks::live && trace.isOpen()) trace.instruction(machine, d.info.get());
 
-  const std::int32_t pcBefore = wrappedPc(cpu.pc);
   const std::uint8_t op = machine.board.memory[static_cast<std::size_t>(pcBefore)];
   const std::uint8_t spBefore = cpu.sp;
   const std::int32_t cyclesBefore = cpu.cycleCount;
   cpu.step6502();
   ++d.stepInFrame;
+  const std::uint8_t traffic = kTouch[op];
+  lastInterrupted = false;
+  if ((traffic & touch::flow) != 0 || cpu.cycleCount == 0) {
+    followCalls(pcBefore, op, spBefore, cyclesBefore);
+  }
+  if (checks != Checks::none && (traffic & touch::any) != 0 && (anyData || !writers.empty())) {
+    // Most accesses touch no watched byte: that is seen here, and only a watched one, a push or
+    // the writers' record go on to checkAccesses.
+    const auto ea = static_cast<std::uint32_t>(cpu.ea);
+    bool further = !writers.empty() || (traffic & touch::push) != 0 || lastInterrupted;
+    if (!further && ea < static_cast<std::uint32_t>(m6502::kMemorySize)) {
+      const std::uint32_t from =
+          ea >= static_cast<std::uint32_t>(kMirror) ? (ea & kMirrorMask) : ea;
+      further = ((traffic & touch::read) && (watched[from] & access::read)) ||
+                ((traffic & touch::write) && (watched[ea] & access::write));
+    }
+    if (further) {
+      const Stop stop = checkAccesses(checks, scan, before, pcBefore, op, spBefore);
+      if (stop.stopped()) return stop;
+    }
+  }
+  if (checks == Checks::live && d.want != Goal::run && goalReached(lastInterrupted, op)) {
+    if (d.want == Goal::nextInterrupt) return {StopReason::interrupt};
+    return {StopReason::step};
+  }
+  return {};
+}
 
+// The rest of the frame with nothing but breakpoints to check: the loop of stepOnce with what it
+// reads each step held in locals, so that the opaque call to step6502 does not make the
+// compiler fetch them again. An instruction on a watched address, or a pc outside the array,
+// goes through stepOnce itself.
+Stop Debugger::Impl::runLive() {
+  Machine& machine = d.target;
+  auto& cpu = machine.cpu;
+  const std::uint8_t* const memory = machine.board.memory.data();
+  const std::uint8_t* const watch = watched.data();
+  const bool execute = anyExecute;
+  const bool data = anyData || !writers.empty();
+  const bool dataOnly = anyData && writers.empty();
+  const std::int64_t frame = machine.frameCount;
+  int step = d.stepInFrame;
+  while (step < Machine::kStepsPerFrame) {
+    const std::int32_t pc = cpu.pc;
+    if (static_cast<std::uint32_t>(pc) >= static_cast<std::uint32_t>(m6502::kMemorySize) ||
+        (execute && (watch[pc] & access::execute) != 0) || resumeAt) {
+      d.stepInFrame = step;
+      const Stop stop = stepOnce(Checks::live, nullptr, {frame, step});
+      step = d.stepInFrame;
+      if (stop.stopped()) return stop;
+      continue;
+    }
+    const std::uint8_t op = memory[pc];
+    const std::uint8_t sp = cpu.sp;
+    const std::int32_t cycles = cpu.cycleCount;
+    cpu.step6502();
+    ++step;
+    const std::uint8_t traffic = kTouch[op];
+    lastInterrupted = false;
+    if ((traffic & touch::flow) != 0 || cpu.cycleCount == 0) followCalls(pc, op, sp, cycles);
+    if (!data || (traffic & touch::any) == 0) continue;
+    const auto ea = static_cast<std::uint32_t>(cpu.ea);
+    bool further = !dataOnly || (traffic & touch::push) != 0 || lastInterrupted;
+    if (!further && ea < static_cast<std::uint32_t>(m6502::kMemorySize)) {
+      const std::uint32_t from =
+          ea >= static_cast<std::uint32_t>(kMirror) ? (ea & kMirrorMask) : ea;
+      further = ((traffic & touch::read) && (watch[from] & access::read)) ||
+                ((traffic & touch::write) && (watch[ea] & access::write));
+    }
+    if (further) {
+      d.stepInFrame = step;
+      const Stop stop = checkAccesses(Checks::live, nullptr, {frame, step - 1}, pc, op, sp);
+      if (stop.stopped()) return stop;
+    }
+  }
+  d.stepInFrame = step;
+  return {};
+}
+
+void Debugger::Impl::followCalls(std::int32_t pcBefore, std::uint8_t op, std::uint8_t spBefore,
+                                 std::int32_t cyclesBefore) {
+  Machine& machine = d.target;
+  auto& cpu = machine.cpu;
   // The periodic interrupt, taken after the instruction: the counter was near the threshold and
   // is now 0, and pc is at the handler.
   const std::int32_t handler = wordAt(machine.board.memory, m6502::kInterruptVector);
   const bool interrupted = cpu.cycleCount == 0 && cpu.pc == handler && op != 0x00 &&
                            cyclesBefore + m6502::kMaxStepCycles >= m6502::kInterruptThreshold;
+  lastInterrupted = interrupted;
 
   // The call stack: frames whose stack bytes were pulled end; JSR, BRK and the interrupt begin
   // one.
@@ -492,60 +566,59 @@ Stop Debugger::Impl::stepOnce(Checks checks, ScanHit* scan, Position before) {
     push({pcBefore, wordAt(machine.board.memory, m6502::kInterruptVector), spBefore, true});
   }
   if (interrupted) {
-    const std::int32_t resume =
-        machine.board.memory[static_cast<std::size_t>(0x100 + ((cpu.sp + 2) & 0xFF))] |
-        machine.board.memory[static_cast<std::size_t>(0x100 + ((cpu.sp + 3) & 0xFF))] << 8;
-    push({resume, handler, spAfterInstruction, true});
+    const auto stackByte = [&](int i) {
+      return machine.board.memory[static_cast<std::size_t>(0x100 + ((cpu.sp + i) & 0xFF))];
+    };
+    push({stackByte(2) | stackByte(3) << 8, handler, spAfterInstruction, true});
   }
+}
 
+Stop Debugger::Impl::checkAccesses(Checks checks, ScanHit* scan, Position before,
+                                   std::int32_t pcBefore, std::uint8_t op, std::uint8_t spBefore) {
   // Data breakpoints and the writers' record, from the opcode's traffic and the ea it formed.
+  Machine& machine = d.target;
+  auto& cpu = machine.cpu;
+  const m6502::OpcodeEntry& entry = m6502::kOpcodeMap[op];
   const std::uint8_t traffic = kTouch[op];
-  if (checks != Checks::none && (anyData || !writers.empty()) && (traffic != 0 || interrupted)) {
-    Stop stop;
-    auto access = [&](std::int32_t address, std::uint8_t value, bool write) {
-      if (write && !writers.empty())
-        writers[static_cast<std::size_t>(address)] = {pcBefore, before};
-      if (!anyData || stop.stopped()) return;
-      if (watched[static_cast<std::size_t>(address)] & (write ? access::write : access::read)) {
-        stop = checkData(address, value, write, checks);
-      }
-    };
-    const std::int32_t ea = cpu.ea;
-    const auto stored = [&](std::int32_t a) {
-      return machine.board.memory[static_cast<std::size_t>(a)];
-    };
-    if ((traffic & touch::read) && ea >= 0 && ea < m6502::kMemorySize) {
-      const std::int32_t from = ea >= kMirror ? (ea & kMirrorMask) : ea;
-      std::uint8_t value = stored(from);
-      if (entry.routine == Ins::lda) value = cpu.a;
-      if (entry.routine == Ins::ldx) value = cpu.x;
-      if (entry.routine == Ins::ldy) value = cpu.y;
-      access(from, value, false);
+  const bool interrupted = lastInterrupted;
+  Stop stop;
+  auto access = [&](std::int32_t address, std::uint8_t value, bool write) {
+    if (write && !writers.empty()) writers[static_cast<std::size_t>(address)] = {pcBefore, before};
+    if (!anyData || stop.stopped()) return;
+    if (watched[static_cast<std::size_t>(address)] & (write ? access::write : access::read)) {
+      stop = checkData(address, value, write, checks);
     }
-    if ((traffic & touch::write) && ea >= 0 && ea < m6502::kMemorySize) {
-      std::uint8_t value = stored(ea);
-      if (entry.routine == Ins::sta) value = cpu.a;
-      if (entry.routine == Ins::stx) value = cpu.x;
-      if (entry.routine == Ins::sty) value = cpu.y;
-      if (entry.routine == Ins::stz) value = 0;
-      access(ea, value, true);
-    }
-    if ((traffic & touch::push) || interrupted) {
-      const int pushed = (spBefore - cpu.sp) & 0xFF;
-      for (int i = pushed; i >= 1; --i) {
-        const std::int32_t a = 0x100 + ((cpu.sp + i) & 0xFF);
-        access(a, stored(a), true);
-      }
-    }
-    if (stop.stopped()) {
-      if (checks == Checks::live) return stop;
-      *scan = {true, Position{before.frame, before.step + 1}, stop};
+  };
+  const std::int32_t ea = cpu.ea;
+  const auto stored = [&](std::int32_t a) {
+    return machine.board.memory[static_cast<std::size_t>(a)];
+  };
+  if ((traffic & touch::read) && ea >= 0 && ea < m6502::kMemorySize) {
+    const std::int32_t from = ea >= kMirror ? (ea & kMirrorMask) : ea;
+    std::uint8_t value = stored(from);
+    if (entry.routine == Ins::lda) value = cpu.a;
+    if (entry.routine == Ins::ldx) value = cpu.x;
+    if (entry.routine == Ins::ldy) value = cpu.y;
+    access(from, value, false);
+  }
+  if ((traffic & touch::write) && ea >= 0 && ea < m6502::kMemorySize) {
+    std::uint8_t value = stored(ea);
+    if (entry.routine == Ins::sta) value = cpu.a;
+    if (entry.routine == Ins::stx) value = cpu.x;
+    if (entry.routine == Ins::sty) value = cpu.y;
+    if (entry.routine == Ins::stz) value = 0;
+    access(ea, value, true);
+  }
+  if ((traffic & touch::push) || interrupted) {
+    const int pushed = (spBefore - cpu.sp) & 0xFF;
+    for (int i = pushed; i >= 1; --i) {
+      const std::int32_t a = 0x100 + ((cpu.sp + i) & 0xFF);
+      access(a, stored(a), true);
     }
   }
-
-  if (checks == Checks::live && d.want != Goal::run && goalReached(interrupted, op)) {
-    if (d.want == Goal::nextInterrupt) return {StopReason::interrupt};
-    return {StopReason::step};
+  if (stop.stopped()) {
+    if (checks == Checks::live) return stop;
+    *scan = {true, Position{before.frame, before.step + 1}, stop};
   }
   return {};
 }

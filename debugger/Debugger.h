@@ -220,6 +220,9 @@ class Debugger {
   // not within the history or the present.
   bool seek(Position where, PictureSurface& surface);
   Position oldest() const;  // the oldest position going back can reach
+  // Whether the next frame start is one the history holds: its controls, frame skip and Reset
+  // come from there, and a client's own are ignored until the present is reached again.
+  bool replaying() const;
   // After the machine was changed from outside (memory, registers, a state loaded) the history
   // no longer leads to it: call this; it starts again from the next frame start.
   void forgetHistory();

@@ -15,6 +15,8 @@ namespace touch {
 inline constexpr std::uint8_t read = 1;
 inline constexpr std::uint8_t write = 2;
 inline constexpr std::uint8_t push = 4;  // bytes pushed on the stack
+inline constexpr std::uint8_t flow = 8;  // calls, returns and pulls: the call stack moves
+inline constexpr std::uint8_t any = read | write | push;
 }  // namespace touch
 
 // The trace file: one line per instruction, repeating loops folded (Trace.cpp).
@@ -104,8 +106,18 @@ struct Debugger::Impl {
   // One instruction; a stop when a breakpoint or the goal stops it (live), or the hit noted in
   // scan (scan).
   Stop stepOnce(Checks checks, ScanHit* scan, Position before);
+  // The rest of the frame, live, with no goal and no trace: stepOnce's work in a lean loop.
+  Stop runLive();
   void beginFrame(PictureSurface& surface);
   void endFrame(PictureSurface& surface);
+  // After a step that may have moved the call stack: calls, returns, pulls, the interrupt.
+  [[gnu::noinline]] void followCalls(std::int32_t pcBefore, std::uint8_t op, std::uint8_t spBefore,
+                                     std::int32_t cyclesBefore);
+  // After a step whose memory traffic a data breakpoint or the writers' record may want.
+  [[gnu::noinline]] Stop checkAccesses(Checks checks, ScanHit* scan, Position before,
+                                       std::int32_t pcBefore, std::uint8_t op,
+                                       std::uint8_t spBefore);
+  bool lastInterrupted = false;  // the step just run took the interrupt
   Stop checkExecute(Checks checks);
   Stop checkData(std::int32_t address, std::uint8_t value, bool write, Checks checks);
   bool breakpointHolds(Breakpoint& point, const EvalContext& context, Checks checks);

@@ -292,8 +292,8 @@ std::int64_t wrap(std::uint64_t v) {
 }  // namespace
 
 std::int64_t Expression::evaluate(const EvalContext& context) const {
-  std::array<std::int64_t, kMaxDepth + 1> stack{};
-  std::size_t top = 0;  // values on the stack
+  std::array<std::int64_t, kMaxDepth + 1> stack;  // only what was pushed is read
+  std::size_t top = 0;                            // values on the stack
   for (const Code& c : code) {
     if (c.op == Op::number) {
       stack[top++] = c.operand;

@@ -185,3 +185,13 @@ Stop Debugger::reverseContinue(PictureSurface& surface) {
 }
 
 }  // namespace vorlix
+
+namespace vorlix {
+
+bool Debugger::replaying() const {
+  const std::int64_t next =
+      stepInFrame == 0 && !impl->frameBegun ? target.frameCount : target.frameCount + 1;
+  return impl->oldestFrame >= 0 && next <= impl->newestFrame;
+}
+
+}  // namespace vorlix

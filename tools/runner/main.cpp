@@ -3,14 +3,17 @@
 //
 //   vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--input SCRIPT] [--seed N]
 //                 [--load-state FILE] [--play MOVIE] [--record MOVIE] [--save-state FILE]
-//                 [--png FILE] [--compare PNG [--diff FILE]] [--rewind MIB] [FOLDER]
+//                 [--png FILE] [--compare PNG [--diff FILE]] [--rewind MIB]
+//                 [--break WHERE]... [--trace FILE] [FOLDER]
 //
 // Starts the machine from the six ROM files in FOLDER (default: the working folder) at power-on
 // (or from a saved state, or at a movie's start), runs its frames (default 6000, with the given
 // key codes held; or those of an input script; or a movie's), prints the frames per second of the
 // run (with --rewind, a rewind ring of that size kept on the way, whose length it reports), then
-// saves and compares what was asked for. Exit status: 0 done, 1 a check failed (a movie
-// diverged, the picture differs), 2 nothing could be checked (a bad option, ROM folder or file).
+// saves and compares what was asked for. With --break or --trace the frames run under the
+// debugger, which stops at the first breakpoint hit and reports it. Exit status: 0 done, 1 a check
+// failed (a movie diverged, the picture differs), 2 nothing could be checked (a bad option, ROM
+// folder or file), 3 a breakpoint was hit.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -23,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Debugger.h"
 #include "Files.h"
 #include "MachineState.h"
 #include "Movie.h"
@@ -37,6 +41,7 @@ namespace {
 constexpr int kChecked = 0;
 constexpr int kCheckFailed = 1;
 constexpr int kCannotRun = 2;
+constexpr int kBreakpointHit = 3;
 
 struct Options {
   std::optional<std::int64_t> frames;
@@ -52,6 +57,9 @@ struct Options {
   std::string compare;
   std::string diff;
   std::optional<std::size_t> rewindMiB;
+  std::vector<std::string> breaks;
+  std::string trace;
+  bool help = false;
   std::string folder = ".";
 };
 
@@ -59,7 +67,33 @@ constexpr const char* kUsage =
     "usage: vorlix-runner [--frames N] [--skip 1|2|3] [--key CODE]... [--input SCRIPT]\n"
     "                     [--seed N] [--load-state FILE] [--play MOVIE] [--record MOVIE]\n"
     "                     [--save-state FILE] [--png FILE] [--compare PNG [--diff FILE]]\n"
-    "                     [--rewind MIB] [FOLDER]\n";
+    "                     [--rewind MIB] [--break WHERE]... [--trace FILE] [FOLDER]\n";
+
+constexpr const char* kHelp =
+    "Runs the ROM set in FOLDER (default: the working folder) without a window.\n"
+    "\n"
+    "  --frames N          runs N frames (6000 by default)\n"
+    "  --skip 1|2|3        the frame skip (3 by default)\n"
+    "  --key CODE          holds the key of that code in every frame; repeatable\n"
+    "  --input SCRIPT      the controls of each frame from an input script\n"
+    "  --seed N            power-on with the generator seeded by N (by default from the clock)\n"
+    "  --load-state FILE   starts from a saved state instead of power-on\n"
+    "  --save-state FILE   saves the state after the last frame (or at a breakpoint's hit)\n"
+    "  --record MOVIE      records the run as a movie\n"
+    "  --play MOVIE        plays a movie and prints \"verified\" or \"diverged at frame N\"\n"
+    "  --png FILE          saves the last picture (builds with Qt only)\n"
+    "  --compare PNG       compares the last picture with a golden one; --diff FILE names the\n"
+    "                      difference image (builds with Qt only)\n"
+    "  --rewind MIB        keeps a rewind ring of that size and reports how many states it holds\n"
+    "  --break WHERE       stops at the first hit and prints it: WHERE is an address ($4012), a\n"
+    "                      symbol (main_loop, main_loop+3), a source line (demo.s:130), each\n"
+    "                      optionally followed by 'if CONDITION' (a == 3 && [$12] != 0);\n"
+    "                      repeatable; symbols and lines come from zarnoket.dbg beside the ROMs\n"
+    "  --trace FILE        writes one line per instruction run to FILE, loops folded\n"
+    "  -h, --help          prints this help\n"
+    "\n"
+    "Exit status: 0 done, 1 a check failed (a movie diverged, the picture differs), 2 nothing\n"
+    "could be checked (a bad option, ROM folder or file), 3 a breakpoint was hit.\n";
 
 int usage(const std::string& problem) {
   std::fprintf(stderr, "vorlix-runner: %s\n%s", problem.c_str(), kUsage);
@@ -89,10 +123,20 @@ std::string parse(int argc, char** argv, Options& options) {
       {"--save-state", &options.saveState},
       {"--png", &options.png},
       {"--compare", &options.compare},
-      {"--diff", &options.diff}};
+      {"--diff", &options.diff},
+      {"--trace", &options.trace}};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      return {};
+    }
+    if (arg == "--break") {
+      if (!hasValue || std::string_view(argv[i + 1]).empty()) return "--break needs a place";
+      options.breaks.emplace_back(argv[++i]);
+      continue;
+    }
     const bool numeric = arg == "--frames" || arg == "--skip" || arg == "--key" ||
                          arg == "--seed" || arg == "--rewind";
     const auto file = std::find_if(files.begin(), files.end(),
@@ -157,7 +201,35 @@ std::string parse(int argc, char** argv, Options& options) {
     return "--seed does not go with --load-state: the state holds the generator";
   }
   if (!options.diff.empty() && options.compare.empty()) return "--diff goes with --compare";
+  if ((!options.breaks.empty() || !options.trace.empty()) && !options.record.empty()) {
+    return "--break and --trace do not go with --record: a recording runs frames of its own";
+  }
   return {};
+}
+
+// The first hit: where and when, and the registers.
+void reportHit(const vorlix::Debugger& debugger, const vorlix::Stop& stop) {
+  const vorlix::Machine& machine = debugger.machine();
+  const auto& cpu = machine.cpu;
+  const vorlix::Breakpoint* point = debugger.breakpoint(stop.breakpoint);
+  std::printf("breakpoint %d hit", stop.breakpoint);
+  if (stop.reason == vorlix::StopReason::data) {
+    std::printf(": %s $%02X at %s", stop.write ? "wrote" : "read", stop.value,
+                debugger.describe(stop.address).c_str());
+  }
+  if (point && !point->spec.condition.empty())
+    std::printf(" (if %s)", point->spec.condition.c_str());
+  std::printf("\nframe %lld, step %d, cycle %d\n", static_cast<long long>(machine.frameCount),
+              debugger.position().step, static_cast<int>(cpu.cycleCount));
+  std::printf("pc $%04X %s\n", static_cast<unsigned>(cpu.pc), debugger.describe(cpu.pc).c_str());
+  const vorlix::Disassembled next = debugger.disassemble(cpu.pc);
+  std::printf("next %s\n", next.text.c_str());
+  std::string flags = "NV-BDIZC";
+  for (int bit = 0; bit < 8; ++bit) {
+    if ((cpu.p & (0x80 >> bit)) == 0) flags[static_cast<std::size_t>(bit)] = '.';
+  }
+  std::printf("A=%02X X=%02X Y=%02X SP=%02X P=%02X %s\n", cpu.a, cpu.x, cpu.y, cpu.sp, cpu.p,
+              flags.c_str());
 }
 
 #ifdef VORLIX_RUNNER_PNG
@@ -207,6 +279,12 @@ int main(int argc, char** argv) {
   if (const std::string problem = parse(argc, argv, options); !problem.empty()) {
     return usage(problem);
   }
+  if (options.help) {
+    const bool written = std::fputs(kUsage, stdout) >= 0 && std::fputs("\n", stdout) >= 0 &&
+                         std::fputs(kHelp, stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!written) return cannot("the help cannot be written");
+    return kChecked;
+  }
 #ifndef VORLIX_RUNNER_PNG
   if (!options.png.empty()) return usage("--png is not available: this build has no PNG support");
   if (!options.compare.empty()) {
@@ -215,10 +293,12 @@ int main(int argc, char** argv) {
 #endif
 
   std::optional<vorlix::MoviePlayer> player;
+  vorlix::Movie played;  // what the debugger plays, step by step
   if (!options.play.empty()) {
-    vorlix::MovieRead movie = vorlix::readMovieFile(options.play);
-    if (movie.fault) return cannot(options.play + ": " + *movie.fault);
-    player.emplace(std::move(movie.movie));
+    vorlix::MovieRead read = vorlix::readMovieFile(options.play);
+    if (read.fault) return cannot(options.play + ": " + *read.fault);
+    played = read.movie;
+    player.emplace(std::move(read.movie));
   }
   std::vector<vorlix::MovieStep> script;
   if (!options.input.empty()) {
@@ -264,19 +344,73 @@ int main(int argc, char** argv) {
     for (int key : options.keys) machine->setKey(key, true);
   }
 
+  std::unique_ptr<vorlix::Debugger> debugger;
+  if (!options.breaks.empty() || !options.trace.empty()) {
+    debugger = std::make_unique<vorlix::Debugger>(*machine);
+    if (auto fault = debugger->loadDebugInfoBeside(options.folder)) {
+      std::fprintf(stderr, "vorlix-runner: %s; carrying on without symbols\n", fault->c_str());
+    }
+    for (const std::string& where : options.breaks) {
+      const vorlix::Debugger::BreakpointsSet set = debugger->addBreakpoints(where);
+      if (set.fault) return cannot("--break " + where + ": " + *set.fault);
+    }
+    if (!options.trace.empty()) {
+      if (auto fault = debugger->startTrace(options.trace)) return cannot(*fault);
+    }
+  }
+
   std::optional<vorlix::RewindRing> ring;
   if (options.rewindMiB) ring.emplace(*options.rewindMiB << 20, std::size_t{1} << 30);
+  std::optional<vorlix::Stop> hit;
   auto frame = [&] {
-    if (recorder) {
+    if (debugger) {
+      const vorlix::Stop stop = debugger->runFrame(surface);
+      if (stop.stopped()) hit = stop;
+    } else if (recorder) {
       recorder->runFrame(*machine, surface);
     } else {
       machine->runFrame(surface);
     }
     if (ring) ring->push(*machine);
   };
+  auto reset = [&] {
+    if (debugger) {
+      debugger->reset(surface);
+    } else if (recorder) {
+      recorder->reset(*machine, surface);
+    } else {
+      machine->reset(surface);
+    }
+  };
   std::int64_t frames = 0;
+  std::optional<std::int64_t> diverged;  // a movie played under the debugger
   const auto start = std::chrono::steady_clock::now();
-  if (player) {
+  if (player && debugger) {
+    // The movie's steps one by one, as MoviePlayer takes them, through the debugger.
+    auto check = [&](std::uint64_t expected) {
+      if (!diverged && vorlix::stateHash(*machine) != expected) diverged = frames;
+    };
+    for (const vorlix::MovieStep& step : played.steps) {
+      if (hit) break;
+      switch (step.kind) {
+        case vorlix::MovieStep::Kind::frame:
+          vorlix::holdControls(machine->board, step.controls);
+          frame();
+          ++frames;
+          break;
+        case vorlix::MovieStep::Kind::reset:
+          reset();
+          break;
+        case vorlix::MovieStep::Kind::frameSkip:
+          machine->frameSkip = step.controls;
+          break;
+        case vorlix::MovieStep::Kind::check:
+          check(step.hash);
+          break;
+      }
+    }
+    if (!hit) check(played.finalHash);
+  } else if (player) {
     while (!player->finished()) {
       player->runFrame(*machine, surface);
       if (ring) ring->push(*machine);
@@ -284,23 +418,34 @@ int main(int argc, char** argv) {
     frames = player->framesRun();
   } else if (!options.input.empty()) {
     for (const vorlix::MovieStep& step : script) {
+      if (hit) break;
       if (step.kind == vorlix::MovieStep::Kind::frame) {
         vorlix::holdControls(machine->board, step.controls);
         frame();
         ++frames;
       } else if (step.kind == vorlix::MovieStep::Kind::reset) {
-        if (recorder) {
-          recorder->reset(*machine, surface);
-        } else {
-          machine->reset(surface);
-        }
+        reset();
       } else if (step.kind == vorlix::MovieStep::Kind::frameSkip) {
         machine->frameSkip = step.controls;
       }
     }
   } else {
-    frames = options.frames.value_or(6000);
-    for (std::int64_t i = 0; i < frames; ++i) frame();
+    const std::int64_t asked = options.frames.value_or(6000);
+    while (frames < asked && !hit) {
+      frame();
+      ++frames;
+    }
+  }
+  if (debugger) debugger->stopTrace();
+  if (hit) {
+    reportHit(*debugger, *hit);
+    if (!options.saveState.empty()) {
+      if (auto fault = vorlix::saveStateFile(*machine, options.saveState)) {
+        return cannot(options.saveState + ": " + *fault);
+      }
+      std::printf("state at the hit saved as %s\n", options.saveState.c_str());
+    }
+    return kBreakpointHit;
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
@@ -323,7 +468,11 @@ int main(int argc, char** argv) {
   }
 
   int status = kChecked;
-  if (player) {
+  if (player && debugger) {
+    std::printf("%s\n",
+                diverged ? ("diverged at frame " + std::to_string(*diverged)).c_str() : "verified");
+    if (diverged) status = kCheckFailed;
+  } else if (player) {
     std::printf("%s\n", player->verdict().c_str());
     if (player->divergedAt()) status = kCheckFailed;
   }
