@@ -433,6 +433,11 @@ void DebuggerWindow::restorePicture() {
 
 void DebuggerWindow::refreshViews() {
   ++refreshCount;
+  if (!isStopped) {
+    status->setText(attached->replaying()
+                        ? QStringLiteral("Running through frames already run, as they ran")
+                        : QStringLiteral("Running"));
+  }
   registersPanel->refresh();
   watchList->refresh();
   flushLog();
