@@ -265,13 +265,14 @@ DebugInfo::Read DebugInfo::parse(std::string_view text) {
   for (std::size_t i = 0; i < info.syms.size(); ++i) {
     if (info.syms[i].label) info.labelsByValue.push_back(static_cast<int>(i));
   }
-  // By value; of labels at one address, a global one before a cheap local.
-  std::stable_sort(info.labelsByValue.begin(), info.labelsByValue.end(), [&](int l, int r) {
+  // By value; of labels at one address, a global one before a cheap local, then by name.
+  std::sort(info.labelsByValue.begin(), info.labelsByValue.end(), [&](int l, int r) {
     const Symbol& a = info.syms[static_cast<std::size_t>(l)];
     const Symbol& b = info.syms[static_cast<std::size_t>(r)];
     const bool localA = a.name.find('@') != std::string::npos;
     const bool localB = b.name.find('@') != std::string::npos;
-    return a.value != b.value ? a.value < b.value : localA < localB;
+    if (a.value != b.value) return a.value < b.value;
+    return localA != localB ? localA < localB : l < r;
   });
   return read;
 }

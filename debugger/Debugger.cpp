@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
+#include <queue>
 
 #include "DebuggerImpl.h"
 #include "Movie.h"
@@ -50,6 +51,16 @@ static_assert(kTouch[0x8D] == touch::write && kTouch[0xAD] == touch::read && kTo
 static_assert(kTouch[0xEE] == (touch::read | touch::write));
 static_assert(kTouch[0x20] == (touch::push | touch::flow) && kTouch[0x60] == touch::flow);
 
+// INC and DEC on memory, which change even the ROM, in place.
+constexpr std::array<bool, 256> kChangesInPlace = [] {
+  std::array<bool, 256> t{};
+  for (std::size_t op = 0; op < 256; ++op) {
+    const m6502::OpcodeEntry& e = m6502::kOpcodeMap[op];
+    t[op] = (e.routine == Ins::inc || e.routine == Ins::dec) && touchesMemory(e.mode);
+  }
+  return t;
+}();
+
 std::int32_t wrappedPc(std::int32_t pc) {
   return static_cast<std::uint32_t>(pc) >= static_cast<std::uint32_t>(m6502::kMemorySize)
              ? (pc & 0xFFFF)
@@ -72,6 +83,7 @@ Debugger::Impl::Impl(Debugger& owner, int count)
       records(static_cast<std::size_t>(std::max(count, 1) + 1) * kCheckpointEvery),
       scratch(kRawStateSize) {
   for (Checkpoint& c : checkpoints) c.state.resize(kRawStateSize);
+  rebuildWatch();
 }
 
 Debugger::Debugger(Machine& machine, int checkpointCount)
@@ -345,6 +357,234 @@ void Debugger::Impl::rebuildWatch() {
     anyExecute = anyExecute || (b.spec.access & access::execute) != 0;
     anyData = anyData || (b.spec.access & (access::read | access::write)) != 0;
   }
+  readsBefore.assign(watched.size() + 1, 0);
+  writesBefore.assign(watched.size() + 1, 0);
+  for (std::size_t a = 0; a < watched.size(); ++a) {
+    readsBefore[a + 1] = readsBefore[a] + ((watched[a] & access::read) ? 1 : 0);
+    writesBefore[a + 1] = writesBefore[a] + ((watched[a] & access::write) ? 1 : 0);
+  }
+  buildRunway();
+}
+
+namespace {
+
+struct DataRange {
+  std::int64_t first;
+  std::int64_t last;
+};
+
+// The bytes an instruction may read or write, whatever the registers hold: its operand's
+// address, or the span an index can add to it, or anything for the indirect modes.
+DataRange dataRange(const m6502::OpcodeEntry& e, std::int32_t operand) {
+  switch (e.mode) {
+    case Mode::zp:
+    case Mode::abs:
+      return {operand, operand};
+    case Mode::zpx:
+    case Mode::zpy:
+      return {0, operand + 0xFF};  // wrapped in zero page or not
+    case Mode::absx:
+    case Mode::absy:
+      return {operand, operand + 0xFF};
+    default:
+      return {0, m6502::kMemorySize - 1};
+  }
+}
+
+}  // namespace
+
+bool Debugger::Impl::mayTouchWatched(std::int32_t address) const {
+  const auto& memory = d.target.board.memory;
+  const std::uint8_t op = memory[static_cast<std::size_t>(address)];
+  const m6502::OpcodeEntry& e = m6502::kOpcodeMap[op];
+  const std::uint8_t traffic = kTouch[op];
+  const auto count = [](const std::vector<std::int32_t>& before, std::int64_t first,
+                        std::int64_t last) {
+    first = std::clamp<std::int64_t>(first, 0, m6502::kMemorySize - 1);
+    last = std::clamp<std::int64_t>(last, 0, m6502::kMemorySize - 1);
+    return before[static_cast<std::size_t>(last + 1)] - before[static_cast<std::size_t>(first)];
+  };
+  if (traffic & touch::push) {
+    if (count(writesBefore, 0x100, 0x1FF) > 0) return true;
+  }
+  if ((traffic & (touch::read | touch::write)) == 0) return false;
+  const std::int32_t operand = e.mode == Mode::zp || e.mode == Mode::zpx || e.mode == Mode::zpy ||
+                                       e.mode == Mode::indx || e.mode == Mode::indy ||
+                                       e.mode == Mode::indzp
+                                   ? memory[static_cast<std::size_t>(address + 1)]
+                                   : wordAt(memory, address + 1);
+  const DataRange r = dataRange(e, operand);
+  if ((traffic & touch::write) && count(writesBefore, r.first, r.last) > 0) return true;
+  if (traffic & touch::read) {
+    if (count(readsBefore, r.first, r.last) > 0) return true;
+    // Reads from the mirror reach the bytes below it.
+    if (r.last >= kMirror && count(readsBefore, 0, kMirrorMask) > 0) return true;
+  }
+  return false;
+}
+
+void Debugger::Impl::buildRunway() {
+  constexpr std::int32_t kFirst = kProgramRom;
+  constexpr std::int32_t kSize = kProgramRomEnd - kProgramRom;
+  constexpr int kUnbounded = 0xFFFF;
+  const auto& memory = d.target.board.memory;
+  const auto inRom = [](std::int32_t a) { return a >= kFirst && a < kProgramRomEnd; };
+
+  // What each instruction is to a run: seen alone, the last of a run (it pulls from the stack,
+  // so that the call stack's frames that end are known when the run ends), or one among others.
+  enum class Kind : std::uint8_t { alone, last, among };
+  std::vector<Kind> kind(kSize, Kind::among);
+  std::vector<std::array<std::int32_t, 2>> next(kSize, {-1, -1});  // successors in the ROM
+  for (std::int32_t i = 0; i < kSize; ++i) {
+    const std::int32_t a = kFirst + i;
+    const std::uint8_t op = memory[static_cast<std::size_t>(a)];
+    const m6502::OpcodeEntry& e = m6502::kOpcodeMap[op];
+    const int length = instructionLength(op);
+    const std::int32_t operand = wordAt(memory, a + 1);
+    const bool pulls = e.routine == Ins::rts || e.routine == Ins::rti || e.routine == Ins::pla ||
+                       e.routine == Ins::plp || e.routine == Ins::plx || e.routine == Ins::ply ||
+                       e.routine == Ins::txs;
+    bool alone = a + length > kProgramRomEnd || e.routine == Ins::brk || e.mode == Mode::ind ||
+                 e.mode == Mode::indabsx ||
+                 (watched[static_cast<std::size_t>(a)] & access::execute) != 0 ||
+                 ((anyData || !writers.empty()) && mayTouchWatched(a));
+    if (kChangesInPlace[op])
+      alone = alone || (operand + 0xFF >= kProgramRom && operand < kProgramRomEnd);
+    kind[static_cast<std::size_t>(i)] = alone ? Kind::alone : pulls ? Kind::last : Kind::among;
+    if (alone || pulls) continue;
+    std::array<std::int32_t, 2> to{a + length, -1};
+    if (e.mode == Mode::rel) {
+      const std::int32_t taken =
+          a + 2 + static_cast<std::int8_t>(memory[static_cast<std::size_t>(a + 1)]);
+      to = e.routine == Ins::bra ? std::array<std::int32_t, 2>{taken, -1}
+                                 : std::array<std::int32_t, 2>{a + 2, taken};
+    } else if (e.routine == Ins::jmp) {
+      to = {operand, -1};
+    } else if (e.routine == Ins::jsr) {
+      to = {operand, -1};  // for the routines' own search below; the run's edge is set after
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (to[k] >= 0) next[static_cast<std::size_t>(i)][k] = inRom(to[k]) ? to[k] - kFirst : -2;
+    }
+  }
+
+  // A routine that can run whole inside a run: from its entry, every instruction it can reach
+  // before its RTS is one among others, in the ROM, and neither calls, pushes nor pulls, so
+  // that its RTS returns to its caller. Then a JSR to it is one step to the JSR's next
+  // instruction, as long as the routine's shortest way through. inLeaf marks their bytes, so
+  // that a run that ends inside one knows the call it is in.
+  inLeaf.assign(kSize, false);
+  std::vector<int> through(kSize, -1);  // per entry: steps from it to its RTS, RTS included
+  std::vector<int> distance(kSize, -1);
+  std::vector<std::int32_t> queue;
+  for (std::int32_t i = 0; i < kSize; ++i) {
+    const std::int32_t a = kFirst + i;
+    if (kind[static_cast<std::size_t>(i)] != Kind::among ||
+        m6502::kOpcodeMap[memory[static_cast<std::size_t>(a)]].routine != Ins::jsr)
+      continue;
+    const std::int32_t entry = next[static_cast<std::size_t>(i)][0];
+    if (entry < 0 || through[static_cast<std::size_t>(entry)] != -1) continue;
+    // A search from the entry; -2 marks a routine found not to fit.
+    queue.assign(1, entry);
+    std::fill(distance.begin(), distance.end(), -1);
+    distance[static_cast<std::size_t>(entry)] = 1;
+    int shortest = -2;
+    for (std::size_t head = 0; head < queue.size() && shortest != -3; ++head) {
+      const std::int32_t j = queue[head];
+      const std::uint8_t op = memory[static_cast<std::size_t>(kFirst + j)];
+      const Ins routine = m6502::kOpcodeMap[op].routine;
+      const Kind k = kind[static_cast<std::size_t>(j)];
+      if (routine == Ins::rts && k == Kind::last) {
+        if (shortest < 0) shortest = distance[static_cast<std::size_t>(j)];
+        continue;
+      }
+      if (k != Kind::among || routine == Ins::jsr || (kTouch[op] & touch::push) != 0) {
+        shortest = -3;
+        break;
+      }
+      for (std::int32_t n : next[static_cast<std::size_t>(j)]) {
+        if (n == -2) shortest = -3;
+        if (n < 0 || distance[static_cast<std::size_t>(n)] != -1) continue;
+        distance[static_cast<std::size_t>(n)] = distance[static_cast<std::size_t>(j)] + 1;
+        queue.push_back(n);
+      }
+    }
+    through[static_cast<std::size_t>(entry)] = shortest >= 0 ? shortest : -2;
+    if (shortest >= 0) {
+      for (std::int32_t j : queue) inLeaf[static_cast<std::size_t>(j)] = true;
+    }
+  }
+
+  // Steps before one that must be seen alone, on the shortest way there: a search back from
+  // them, each edge as long as the steps it stands for.
+  std::vector<std::vector<std::pair<std::int32_t, int>>> before(kSize);
+  std::vector<int> length(kSize, kUnbounded);
+  using Item = std::pair<int, std::int32_t>;  // steps, instruction
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  for (std::int32_t i = 0; i < kSize; ++i) {
+    const Kind k = kind[static_cast<std::size_t>(i)];
+    if (k != Kind::among) {
+      length[static_cast<std::size_t>(i)] = k == Kind::alone ? 0 : 1;
+      open.push({length[static_cast<std::size_t>(i)], i});
+      continue;
+    }
+    const std::uint8_t op = memory[static_cast<std::size_t>(kFirst + i)];
+    if (m6502::kOpcodeMap[op].routine == Ins::jsr) {
+      const std::int32_t entry = next[static_cast<std::size_t>(i)][0];
+      if (entry < 0 || through[static_cast<std::size_t>(entry)] < 0 || !inRom(kFirst + i + 3)) {
+        length[static_cast<std::size_t>(i)] = 0;  // a call that must be seen
+        open.push({0, i});
+        continue;
+      }
+      before[static_cast<std::size_t>(i + 3)].push_back(
+          {i, 1 + through[static_cast<std::size_t>(entry)]});
+      continue;
+    }
+    for (std::int32_t n : next[static_cast<std::size_t>(i)]) {
+      if (n == -2) {
+        length[static_cast<std::size_t>(i)] = 1;  // the next step leaves the ROM
+        open.push({1, i});
+      } else if (n >= 0) {
+        before[static_cast<std::size_t>(n)].push_back({i, 1});
+      }
+    }
+  }
+  while (!open.empty()) {
+    const auto [steps, i] = open.top();
+    open.pop();
+    if (steps > length[static_cast<std::size_t>(i)]) continue;
+    for (const auto& [p, w] : before[static_cast<std::size_t>(i)]) {
+      const int via = std::min(steps + w, kUnbounded - 1);
+      if (via < length[static_cast<std::size_t>(p)]) {
+        length[static_cast<std::size_t>(p)] = via;
+        open.push({via, p});
+      }
+    }
+  }
+  runway.assign(kSize, 0);
+  for (std::int32_t i = 0; i < kSize; ++i)
+    runway[static_cast<std::size_t>(i)] =
+        static_cast<std::uint16_t>(length[static_cast<std::size_t>(i)]);
+  runwayValid = true;
+}
+
+// After a run: the frames whose return it ended with are gone, and a run that ended inside a
+// routine it called (a routine of inLeaf, which pushes nothing) has that call on top.
+void Debugger::Impl::afterRun(bool startedInLeaf) {
+  const Machine& machine = d.target;
+  const auto& cpu = machine.cpu;
+  while (depth > 0 && cpu.sp >= calls[static_cast<std::size_t>(depth - 1)].sp) --depth;
+  if (startedInLeaf || !inLeaf[static_cast<std::size_t>(cpu.pc - kProgramRom)]) return;
+  const auto& memory = machine.board.memory;
+  const std::int32_t back = wordAt(memory, 0x100 + ((cpu.sp + 1) & 0xFF));  // the JSR's last byte
+  const std::int32_t call = back - 2;
+  if (call < 0 || call + 2 >= m6502::kMemorySize) return;
+  if (depth == kCallDepth) {
+    std::move(calls.begin() + 1, calls.end(), calls.begin());
+    --depth;
+  }
+  calls[static_cast<std::size_t>(depth++)] = {call, wordAt(memory, call + 1),
+                                              static_cast<std::uint8_t>(cpu.sp + 2), false};
 }
 
 // --- Running forward -----------------------------------------------------------------------------
@@ -457,6 +697,9 @@ Stop Debugger::Impl::stepOnce(Checks checks, ScanHit* scan, Position before) {
   const std::int32_t cyclesBefore = cpu.cycleCount;
   cpu.step6502();
   ++d.stepInFrame;
+  if (kChangesInPlace[op] && cpu.ea >= kProgramRom && cpu.ea < kProgramRomEnd) {
+    runwayValid = false;  // the program changed its own ROM in place
+  }
   const std::uint8_t traffic = kTouch[op];
   lastInterrupted = false;
   if ((traffic & touch::flow) != 0 || cpu.cycleCount == 0) {
@@ -498,9 +741,25 @@ Stop Debugger::Impl::runLive() {
   const bool data = anyData || !writers.empty();
   const bool dataOnly = anyData && writers.empty();
   const std::int64_t frame = machine.frameCount;
+  const bool batches = writers.empty();
+  if (batches && !runwayValid) buildRunway();
   int step = d.stepInFrame;
   while (step < Machine::kStepsPerFrame) {
     const std::int32_t pc = cpu.pc;
+    constexpr int kShortest = 8;  // a shorter run costs run6502 more than it saves
+    if (batches && pc >= kProgramRom && pc < kProgramRomEnd && !resumeAt &&
+        runway[static_cast<std::size_t>(pc - kProgramRom)] >= kShortest) {
+      const int room = (m6502::kInterruptThreshold - 1 - cpu.cycleCount) / m6502::kMaxStepCycles;
+      const int n = std::min({static_cast<int>(runway[static_cast<std::size_t>(pc - kProgramRom)]),
+                              room, Machine::kStepsPerFrame - step});
+      if (n >= kShortest) {
+        const bool startedInLeaf = inLeaf[static_cast<std::size_t>(pc - kProgramRom)];
+        cpu.run6502(n);
+        step += n;
+        afterRun(startedInLeaf);
+        continue;
+      }
+    }
     if (static_cast<std::uint32_t>(pc) >= static_cast<std::uint32_t>(m6502::kMemorySize) ||
         (execute && (watch[pc] & access::execute) != 0) || resumeAt) {
       d.stepInFrame = step;
@@ -514,6 +773,9 @@ Stop Debugger::Impl::runLive() {
     const std::int32_t cycles = cpu.cycleCount;
     cpu.step6502();
     ++step;
+    if (kChangesInPlace[op] && cpu.ea >= kProgramRom && cpu.ea < kProgramRomEnd) {
+      buildRunway();  // the program changed its own ROM in place
+    }
     const std::uint8_t traffic = kTouch[op];
     lastInterrupted = false;
     if ((traffic & touch::flow) != 0 || cpu.cycleCount == 0) followCalls(pc, op, sp, cycles);
@@ -739,6 +1001,7 @@ std::optional<std::uint8_t> Debugger::peek(std::int32_t address) const {
 bool Debugger::poke(std::int32_t address, std::uint8_t byte) {
   if (address < 0 || address >= m6502::kMemorySize) return false;
   target.board.memory[static_cast<std::size_t>(address)] = byte;
+  impl->buildRunway();
   forgetHistory();
   return true;
 }

@@ -106,8 +106,25 @@ struct Debugger::Impl {
   // One instruction; a stop when a breakpoint or the goal stops it (live), or the hit noted in
   // scan (scan).
   Stop stepOnce(Checks checks, ScanHit* scan, Position before);
-  // The rest of the frame, live, with no goal and no trace: stepOnce's work in a lean loop.
+  // The rest of the frame, live, with no goal and no trace: stepOnce's work in a lean loop, and
+  // runs of run6502 wherever the runway allows.
   Stop runLive();
+
+  // The runway: for each address of the program ROM, how many instructions can run from there,
+  // on any path, before one that the debugger must see by itself: one on an execute
+  // breakpoint's address, one that may touch a watched byte, one that moves the call stack, an
+  // indirect jump, an INC or DEC that may change the ROM, or a step out of the ROM. Such runs go
+  // to run6502 in one batch, at the core's own speed; none is longer than the cycles left before
+  // the interrupt allow, so that no interrupt comes inside one. Rebuilt when the breakpoints or
+  // the ROM's bytes may have changed.
+  std::vector<std::uint16_t> runway;
+  bool runwayValid = false;
+  std::vector<std::int32_t> readsBefore;   // watched-for-read addresses below each address
+  std::vector<std::int32_t> writesBefore;  // the same for writes
+  std::vector<bool> inLeaf;                // per ROM address: inside a routine a run may call whole
+  void buildRunway();
+  void afterRun(bool startedInLeaf);
+  bool mayTouchWatched(std::int32_t address) const;
   void beginFrame(PictureSurface& surface);
   void endFrame(PictureSurface& surface);
   // After a step that may have moved the call stack: calls, returns, pulls, the interrupt.

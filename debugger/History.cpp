@@ -87,6 +87,7 @@ bool Debugger::Impl::seek(Position where, PictureSurface& surface, Checks checks
   const Checkpoint* start = checkpointAtOrBefore(where.frame);
   if (!start) return false;
   if (readRawState(d.target, start->state)) return false;
+  buildRunway();  // the ROM's bytes are the state's
   calls = start->calls;
   depth = start->depth;
   d.stepInFrame = 0;

@@ -87,6 +87,8 @@ BENCHMARK_CAPTURE(DemoFrames, hotLoop, Attached::hotLoop)->Unit(benchmark::kMill
 }  // namespace
 }  // namespace vorlix::bench
 namespace vorlix::bench {
+// The same game run with step6502 4000 times a frame and nothing else: what a debugger that
+// saw every instruction would cost at the least.
 void StepFloor(benchmark::State& state) {
   auto machine = std::make_unique<Machine>();
   machine->initMachine(VORLIX_DEMO_DIR);

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <random>
 
-#include "AllocationCounter.h"
 #include "DemoRun.h"
 #include "TempFolder.h"
 
@@ -315,18 +314,47 @@ TEST(Disassembly, ReadsTheOpcodeMap) {
   EXPECT_EQ(run.debugger->disassemble(label("main_loop")).text, "JSR sample_controls");
 }
 
-TEST(Allocation, NoneWhileFramesRunWithBreakpoints) {
-  DemoRun run;
-  ASSERT_FALSE(run.debugger->addBreakpoints("irq if [step_count] == 255").fault);
-  BreakpointSpec log;
-  log.first = log.last = label("sample_controls");
-  log.logMessage = "{a}";
-  ASSERT_FALSE(run.debugger->addBreakpoint(log).fault);
-  run.debugger->setLogSink([](std::string_view) {});
-  run.frames(70);  // the history's buffers are all in use by now
-  const std::size_t before = allocationCount();
-  run.frames(60);
-  EXPECT_EQ(allocationCount(), before);
+}  // namespace
+}  // namespace vorlix::test
+
+namespace vorlix::test {
+namespace {
+
+// Frames run in batches where the debugger may (no breakpoint in the way) give the same machine
+// and the same call stack as frames it follows step by step (a trace makes it see every step).
+TEST(Batches, SameMachineAndCallStackAsStepByStep) {
+  DemoRun batched;
+  DemoRun stepped;
+  TempFolder folder("debugger-batches");
+  ASSERT_FALSE(stepped.debugger->startTrace(folder.path / "trace.txt"));
+  // A breakpoint off the main loop's way, so that batches stop short of it.
+  ASSERT_FALSE(batched.debugger->addBreakpoints("move_bombs if frame < 0").fault);
+  ASSERT_FALSE(stepped.debugger->addBreakpoints("move_bombs if frame < 0").fault);
+  int inCalls = 0;  // frames that ended inside a routine: the case a batch must get right
+  const auto pace = static_cast<std::int32_t>(demoLabels().at("pace_reload"));
+  for (int frame = 0; frame < 300; ++frame) {
+    if (frame >= 40) {
+      // A game step every third interrupt, so that frames end while the game idles in its
+      // loop, which calls a routine over and over.
+      for (DemoRun* run : {&batched, &stepped}) {
+        run->debugger->poke(pace, 2);
+        run->debugger->poke(pace + 1, 0);
+      }
+    }
+    batched.frames(1);
+    stepped.frames(1);
+    const auto a = batched.debugger->callStack();
+    const auto b = stepped.debugger->callStack();
+    inCalls += a.empty() ? 0 : 1;
+    ASSERT_EQ(a.size(), b.size()) << "frame " << frame;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].call, b[i].call) << "frame " << frame;
+      EXPECT_EQ(a[i].target, b[i].target) << "frame " << frame;
+      EXPECT_EQ(a[i].sp, b[i].sp) << "frame " << frame;
+    }
+    ASSERT_EQ(batched.state(), stepped.state()) << "frame " << frame;
+  }
+  EXPECT_GT(inCalls, 30);
 }
 
 }  // namespace

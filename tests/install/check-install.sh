@@ -24,12 +24,12 @@ rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 sizes=(16 24 32 48 64 128 256)
-expected=(bin/vorlix bin/vorlix-runner
+expected=(bin/vorlix bin/vorlix-runner bin/vorlix-dap
   "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" share/man/man6/vorlix.6
   "share/icons/hicolor/scalable/apps/$id.svg")
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x$size/apps/$id.png"); done
 for set in demo selftest; do
-  for n in 101 102 103 104 106 107; do expected+=("share/vorlix/roms/$set/zarnoket.$n"); done
+  for n in 101 102 103 104 106 107 dbg; do expected+=("share/vorlix/roms/$set/zarnoket.$n"); done
 done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f | sed 's|^\./||' | sort) ||
   fail "the installed files differ from those expected (< expected, > installed)"
