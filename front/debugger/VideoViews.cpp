@@ -270,6 +270,10 @@ void SpriteView::refresh() {
     list->item(j, kColumns - 1)
         ->setIcon(QIcon(QPixmap::fromImage(spriteImage(board, j).scaled(32, 16))));
   }
+  if (!sized) {
+    list->resizeColumnsToContents();
+    sized = true;
+  }
   select(chosen);
 }
 

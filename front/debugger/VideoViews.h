@@ -88,6 +88,7 @@ class SpriteView : public QWidget {
   QLabel* drawn = nullptr;
   QLabel* about = nullptr;
   int chosen = 0;
+  bool sized = false;  // the columns fitted to the first contents
 };
 
 class PaletteView : public QWidget {
