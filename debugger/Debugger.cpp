@@ -258,8 +258,7 @@ BreakpointSet Debugger::addBreakpoint(const BreakpointSpec& spec) {
     }
     point.logValues.push_back(std::move(parsed.expression));
   }
-  static int nextId = 0;  // ids are unique within the run, for the protocol's sake
-  point.id = ++nextId;
+  point.id = ++impl->lastId;
   out.id = point.id;
   points.push_back(std::move(point));
   impl->rebuildWatch();
@@ -270,6 +269,17 @@ Debugger::BreakpointsSet Debugger::addBreakpoints(std::string_view text, std::ui
   BreakpointsSet out;
   std::string_view where = trim(text);
   std::string condition;
+  constexpr std::array<std::pair<std::string_view, std::uint8_t>, 3> kWatches{
+      {{"read ", access::read},
+       {"write ", access::write},
+       {"access ", static_cast<std::uint8_t>(access::read | access::write)}}};
+  for (const auto& [word, bits] : kWatches) {
+    if (where.substr(0, word.size()) == word) {
+      accessBits = bits;
+      where = trim(where.substr(word.size()));
+      break;
+    }
+  }
   // "WHERE if CONDITION"
   for (std::size_t at = where.find("if"); at != std::string_view::npos;
        at = where.find("if", at + 1)) {

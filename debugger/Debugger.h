@@ -176,7 +176,9 @@ class Debugger {
   WhereResolved resolve(std::string_view where) const;
   BreakpointSet addBreakpoint(const BreakpointSpec& spec);
   // "WHERE", "WHERE if CONDITION": an execute breakpoint on each address of WHERE (a range:
-  // one over the range) with the condition; the ids, or the fault with nothing set.
+  // one over the range) with the condition; the ids, or the fault with nothing set. A leading
+  // "read ", "write " or "access " (read or write) watches data instead of accessBits:
+  // "write lives if value == 0".
   struct BreakpointsSet {
     std::vector<int> ids;
     std::optional<std::string> fault;

@@ -74,6 +74,7 @@ struct Debugger::Impl {
   bool anyExecute = false;
   bool anyData = false;
   std::function<void(std::string_view)> sink;
+  int lastId = 0;  // breakpoint ids are never given twice
   std::array<char, 256> logLine{};
 
   // The call stack: the oldest frames go when it is full.

@@ -49,53 +49,16 @@ class Expression {
   std::int64_t evaluate(const EvalContext& context) const;
   const std::string& text() const { return source; }
 
+  // Laid out by hand: the names packed in rows.
+  // clang-format off
   enum class Op : std::uint8_t {
-    number,
-    reg,
-    memory,
-    neg,
-    lnot,
-    bnot,
-    mul,
-    div,
-    mod,
-    add,
-    sub,
-    shl,
-    shr,
-    lt,
-    le,
-    gt,
-    ge,
-    eq,
-    ne,
-    band,
-    bxor,
-    bor,
-    land,
-    lor
+    number, reg, memory, neg, lnot, bnot, mul, div, mod, add, sub, shl, shr, lt, le, gt, ge, eq,
+    ne, band, bxor, bor, land, lor
   };
   enum class Reg : std::uint8_t {
-    a,
-    x,
-    y,
-    sp,
-    p,
-    pc,
-    n,
-    v,
-    b,
-    d,
-    i,
-    z,
-    c,
-    value,
-    write,
-    address,
-    frame,
-    cycle,
-    step
+    a, x, y, sp, p, pc, n, v, b, d, i, z, c, value, write, address, frame, cycle, step
   };
+  // clang-format on
   struct Code {
     Op op;
     std::int64_t operand;  // the number, or the Reg

@@ -9,7 +9,7 @@
 #   FUZZ_WORKERS=<n>               processes per target, default 1 (each on one core); they share
 #                                  the target's corpus
 #   FUZZ_WORKERS_<target>=<n>      the same for one target (machine, cpu, rom_loader, state,
-#                                  movie)
+#                                  movie, debug_info)
 #   FUZZ_BUILD_DIR=<dir>           build folder, default build/fuzz (the preset's)
 #
 # A longer run: see the README ("Fuzzing at volume").
@@ -40,9 +40,11 @@ mkdir -p "$work/artifacts" "$work/logs"
 
 # Longest input each target reads in full: header and script + ROM images; registers + memory
 # up to 0xFFFF; six headers + six files of up to twice their range; the harness machine's state
-# file, or the edits of its sections; a movie of a few hundred frames or with an embedded state.
-declare -A max_len=([machine]=21504 [cpu]=65546 [rom_loader]=49200 [state]=65536 [movie]=65536)
-targets=(machine cpu rom_loader state movie)
+# file, or the edits of its sections; a movie of a few hundred frames or with an embedded state;
+# the demo's debug info.
+declare -A max_len=([machine]=21504 [cpu]=65546 [rom_loader]=49200 [state]=65536 [movie]=65536
+                    [debug_info]=131072)
+targets=(machine cpu rom_loader state movie debug_info)
 options=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1)
 
 declare -A count

@@ -136,6 +136,29 @@ void writeMovieSeeds(const fs::path& out) {
         bytes("# a script\n..L.F... 3\nreset\nframe-skip 2\nUDLRF123\n"));
 }
 
+// The debug-info target's seeds: a ROM set's debug info as the linker wrote it, a small file of
+// each record kind, and conditions.
+void writeDebugSeeds(const fs::path& out, const fs::path& romFolder) {
+  const auto kindThen = [](char kind, const std::string& text) {
+    return bytes(std::string(1, kind) + text);
+  };
+  if (!romFolder.empty()) {
+    std::ifstream in(romFolder / "zarnoket.dbg", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!text.empty()) write(out / "debug_info" / "linker.dbg", kindThen('\0', text));
+  }
+  write(out / "debug_info" / "small.dbg",
+        kindThen('\0',
+                 "version\tmajor=2,minor=0\nfile\tid=0,name=\"a.s\",size=1,mtime=0x1,mod=0\n"
+                 "seg\tid=0,name=\"CODE\",start=0x004000,size=0x10,addrsize=absolute\n"
+                 "span\tid=0,seg=0,start=2,size=3\nline\tid=0,file=0,line=7,span=0\n"
+                 "sym\tid=0,name=\"go\",val=0x4002,seg=0,type=lab\n"
+                 "sym\tid=1,name=\"@l\",val=0x4004,parent=0,type=lab\n"));
+  write(out / "debug_info" / "condition.txt",
+        kindThen('\1', "a == $12 && [$80 + x] != 0 || (frame % 60) << 2 >= cycle"));
+  write(out / "debug_info" / "access.txt", kindThen('\1', "write && value == %1010 && !(~y & 1)"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +171,7 @@ int main(int argc, char** argv) {
   writeSeeds(out, "random-video", vorlix::fuzz::randomVideoInput(1));
   writeStateSeeds(out);
   writeMovieSeeds(out);
+  writeDebugSeeds(out, argc > 2 ? fs::path(argv[2]) : fs::path());
   for (int i = 2; i < argc; ++i) {
     const fs::path folder = argv[i];
     if (const auto roms = vorlix::test::RomSet::read(folder)) {

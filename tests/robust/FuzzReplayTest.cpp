@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "CpuHarness.h"
+#include "DebugInfoHarness.h"
 #include "MachineHarness.h"
 #include "Movie.h"
 #include "MovieHarness.h"
@@ -25,13 +26,13 @@ std::vector<std::uint8_t> readAll(const fs::path& file) {
 }
 
 struct SavedInput {
-  std::string target;  // machine, cpu, rom_loader, state or movie
+  std::string target;  // machine, cpu, rom_loader, state, movie or debug_info
   fs::path file;
 };
 
 std::vector<SavedInput> savedInputs() {
   std::vector<SavedInput> inputs;
-  for (const char* target : {"machine", "cpu", "rom_loader", "state", "movie"}) {
+  for (const char* target : {"machine", "cpu", "rom_loader", "state", "movie", "debug_info"}) {
     const fs::path folder = fs::path(VORLIX_FUZZ_INPUTS) / target;
     if (!fs::is_directory(folder)) continue;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -57,7 +58,8 @@ TEST_P(SavedFuzzInput, PassesItsTargetsChecks) {
                        : input.target == "cpu"        ? runCpuInput(bytes)
                        : input.target == "rom_loader" ? runRomLoaderInput(bytes)
                        : input.target == "state"      ? runStateInput(bytes)
-                                                      : runMovieInput(bytes);
+                       : input.target == "movie"      ? runMovieInput(bytes)
+                                                      : runDebugInput(bytes);
   EXPECT_FALSE(failure) << input.file << ": " << *failure;
 }
 

@@ -45,6 +45,9 @@ expect 3 "move_bombs" "$runner" --play "$movie" --break "demo.s:$(grep -n '^move
 expect 3 "state at the hit saved as $work/hit.vstate" "$runner" --play "$movie" \
   --break 'irq if [step_count] == 200' --save-state "$work/hit.vstate" "$roms"
 
+# A write to a variable, with the value written.
+expect 3 "wrote \$C8 at step_count" "$runner" --play "$movie" --break 'write step_count if value == 200' "$roms"
+
 # Never hit: the movie plays to its end and checks out.
 expect 0 "verified" "$runner" --play "$movie" --break 'irq if frame < 0' "$roms"
 
