@@ -470,7 +470,7 @@ class DebuggerWindowTest : public QObject {
         qPrintable(rowSource));
     QVERIFY(marked);
     QCOMPARE(stoppedAt, wanted);
-    QVERIFY2(stopText.startsWith(QStringLiteral("Breakpoint ")) &&
+    QVERIFY2(stopText.startsWith(QStringLiteral("Breakpoint 1 at ")) &&
                  stopText.contains(QStringLiteral("demo.s:%1").arg(line)),
              qPrintable(stopText));
     QCOMPARE(hits, std::int64_t{1});
