@@ -356,7 +356,7 @@ BreakpointList::BreakpointList(Debugger& shown, QWidget* parent)
   entry = new QLineEdit(this);
   entry->setObjectName(QStringLiteral("breakpointEntry"));
   entry->setPlaceholderText(
-      QStringLiteral("$4012, main_loop, demo.s:215, $1000-$13BF [if a == 3]"));
+      QStringLiteral("$4012, main_loop if a == 3, demo.s:215, write $1000-$13BF"));
   kind = new QComboBox(this);
   kind->setObjectName(QStringLiteral("breakpointKind"));
   kind->addItem(QStringLiteral("execute"), access::execute);
