@@ -63,6 +63,7 @@ std::string optionsSection() {
                 {"--" + std::string(kFrameSkip.key) + " N",
                  "draw every Nth frame: " + kFrameSkip.valuesText() + defaultOf(kFrameSkip)},
                 {"--no-settings", "read no saved settings and save none"},
+                {"--debug", "open the debugger, stopped at the reset vector"},
                 {"-h, --help", "print this help and exit"},
                 {"-v, --version", "print the version and exit"}}) +
          "The window system's own options (-platform NAME, -geometry WxH+X+Y, ...) are\n"
@@ -189,7 +190,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                                          : std::optional<std::string_view>(name.substr(equals + 1));
     if (twoDashes) {
       const bool isSwitch = key == "help" || key == "version" || key == kRealTime.key ||
-                            key == kFullScreen.key || key == "no-settings";
+                            key == kFullScreen.key || key == "no-settings" || key == "debug";
       const bool isRange = key == kZoom.key || key == kFrameSkip.key;
       if (isSwitch) {
         if (joined)
@@ -198,6 +199,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
         help |= key == "help";
         version |= key == "version";
         line.options.noSettings |= key == "no-settings";
+        line.options.debug |= key == "debug";
         for (auto [choice, value] : {std::pair{&kRealTime, &line.options.choices.realTime},
                                      std::pair{&kFullScreen, &line.options.choices.fullScreen}}) {
           if (key != choice->key) continue;

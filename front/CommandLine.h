@@ -24,6 +24,7 @@ struct StartOptions {
   std::vector<std::string_view> givenChoices;
   bool windowGeometryGiven = false;  // -geometry: the saved size and place are not used
   bool noSettings = false;           // --no-settings: nothing is read or saved
+  bool debug = false;                // --debug: the debugger open, stopped at the reset vector
 
   bool given(std::string_view key) const {
     for (std::string_view choice : givenChoices) {

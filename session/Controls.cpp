@@ -45,7 +45,13 @@ bool Controls::held(Control control) const {
   return false;
 }
 
+void Controls::setFrozen(bool on) {
+  frozen = on;
+  follow();
+}
+
 void Controls::follow() {
+  if (frozen) return;
   for (const ControlInfo& info : kControls) machine.setKey(info.code, held(info.control));
 }
 

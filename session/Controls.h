@@ -31,12 +31,17 @@ class Controls {
   // The controls' entries of keyState from what is held, after something else wrote them (a
   // movie's frames).
   void follow();
+  // While frozen the controls' entries of keyState stay as they are: the debugger holds the
+  // machine, and the cabinet keys do nothing to it. Keys and pads are still tracked, and what is
+  // held when it thaws reaches keyState then.
+  void setFrozen(bool on);
 
  private:
   Machine& machine;
   Bindings bound;
   std::bitset<256> keysHeld;  // by physical key
   PadInputs padsHeld;
+  bool frozen = false;
 };
 
 }  // namespace vorlix

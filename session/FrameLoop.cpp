@@ -73,7 +73,7 @@ void FrameLoop::run() {
 void FrameLoop::runFrames() {
   while (machine.board.keyState[kKeyEscape] == 0) {
     const bool advancing = pausedNow && advanceWanted;
-    if (pausedNow && !advancing) {
+    if (heldNow || (pausedNow && !advancing)) {
       if (idle(kPausedWait)) return;
       continue;  // Escape, the pause and real time are looked at afresh
     }
@@ -201,6 +201,16 @@ void FrameLoop::setPaused(bool on) {
     schedule.restart();  // no catching up on the paused time
   }
   if (window.pausedChanged) window.pausedChanged(on);
+}
+
+void FrameLoop::setHeld(bool on) {
+  if (on == heldNow) return;
+  heldNow = on;
+  if (on) {
+    showLatest();  // the frame the machine stopped after, and its caption
+  } else {
+    schedule.restart();  // no catching up on the time held
+  }
 }
 
 void FrameLoop::advanceFrame() {

@@ -138,6 +138,10 @@ class FrameLoop {
   // Frame advance: a paused run runs one frame at the next turn of the loop and stays paused; a
   // run that is not paused pauses. Nothing outside a run.
   void advanceFrame();
+  // Held by the debugger: no frame runs, as in a pause, but the player's pause and its keys
+  // neither end the hold nor show it; the window's events are served. Escape still ends the run.
+  void setHeld(bool on);
+  bool held() const { return heldNow; }
 
   // --- What the loop shows -----------------------------------------------------------------------
   State state() const { return loopState; }
@@ -187,6 +191,7 @@ class FrameLoop {
   FrameSchedule schedule;
   bool pausedNow = false;
   bool advanceWanted = false;  // one frame to run while paused
+  bool heldNow = false;        // by the debugger, stopped in the middle of the game
   Frames framesBy;
 };
 

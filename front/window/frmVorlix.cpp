@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "ControlsDialog.h"
+#include "DebuggerWindow.h"
 #include "KeyEvents.h"
 #include "KeysText.h"
 #include "PadPump.h"
@@ -163,7 +164,25 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
                         [this] { picScreen->showChanges(); }},
       std::move(hooks));
   course = std::make_unique<Timeline>(*emulator, *picScreen);
-  frameLoop->setFrames({[this](double) { course->runFrame(); }, [this] { course->reset(); },
+  // With the debugger open its frames run through it, but for those of a movie and of rewind,
+  // which it then no longer knows.
+  frameLoop->setFrames({[this](double) {
+                          if (!debugWindow) {
+                            course->runFrame();
+                          } else if (course->mode() == Timeline::Mode::Free &&
+                                     !course->rewinding()) {
+                            debugWindow->runFrame();
+                          } else {
+                            debuggerAround([this] { course->runFrame(); });
+                          }
+                        },
+                        [this] {
+                          if (debugWindow && course->mode() == Timeline::Mode::Free) {
+                            debugWindow->resetMachine();
+                          } else {
+                            course->reset();
+                          }
+                        },
                         [this](double frameStart) { course->afterFrame(frameStart); }});
   followHeldKeys();
   followScreen();
@@ -172,6 +191,7 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
 }
 
 frmVorlix::~frmVorlix() {
+  debugWindow.reset();  // it lets go of the loop it holds
   // The styles go before the menus do.
   menuBar()->setStyle(nullptr);
   for (QMenu* menu : {mnuOptionsSaveState, mnuOptionsLoadState}) menu->setStyle(nullptr);
@@ -234,6 +254,8 @@ void frmVorlix::buildMenus() {
   mnuOptionsPauseOnFocusLoss = addEntry(mnuOptions, "mnuOptionsPauseOnFocusLoss",
                                         QStringLiteral("Pause when the window &loses the focus"),
                                         &frmVorlix::mnuOptionsPauseOnFocusLoss_Click);
+  mnuOptionsDebugger = addEntry(mnuOptions, "mnuOptionsDebugger", QStringLiteral("De&bugger\u2026"),
+                                &frmVorlix::mnuOptionsDebugger_Click);
   buildStateMenus(mnuOptions);
 
   // ROM folders, the notes over the picture and the settings, together.
@@ -352,6 +374,10 @@ void frmVorlix::Form_Load() {
     return;
   }
   emulator->reset6502();
+  if (start.debug) {
+    mnuOptionsDebugger_Click();
+    debugWindow->stop();  // before the first instruction: at the reset vector
+  }
   frameLoop->run();
 }
 
@@ -575,8 +601,10 @@ void frmVorlix::commandKey(int keyCode) {
         showMessage(QStringLiteral("Rewind is off: Options \u203A Rewind"));
       } else if (emulator->ready() && course->mode() != Timeline::Mode::Free) {
         showMessage(rewindRefusal());
-      } else if (frameLoop->paused() && course->stepBack()) {
-        picScreen->showChanges();
+      } else if (frameLoop->paused()) {
+        bool stepped = false;
+        debuggerAround([&] { stepped = course->stepBack(); });
+        if (stepped) picScreen->showChanges();
       }
       break;
     case kKeyEscape:
@@ -630,6 +658,7 @@ bool frmVorlix::openRomFolder(const std::filesystem::path& folder) {
   // made on: a recording is saved, a playback ends, the rest is forgotten.
   if (course->mode() == Timeline::Mode::Recording) mnuOptionsStopRecording_Click();
   if (course->mode() == Timeline::Mode::Playing) course->stopPlayback();
+  debugWindow.reset();  // its symbols are the other set's; closing it lets the game run on
   emulator->takeOver(*fresh);
   course->forget();
   controls.follow();
@@ -805,6 +834,50 @@ void frmVorlix::picScreen_KeyDown(const HostKey& key, int) {
 }
 void frmVorlix::picScreen_KeyUp(const HostKey& key, int) {
   Form_KeyUp(key, 0);
+}
+
+// --- The debugger ------------------------------------------------------------------------------
+
+void frmVorlix::mnuOptionsDebugger_Click() {
+  if (debugWindow) {
+    debugWindow->raise();
+    debugWindow->activateWindow();
+    return;
+  }
+  if (!emulator->ready()) return;  // no ROM set runs
+  DebuggerHost host;
+  host.machine = emulator.get();
+  host.picture = picScreen;
+  host.romFolder = romSets.runningFolder();
+  host.hold = [this](bool held) { holdForDebugger(held); };
+  host.showPicture = [this] { picScreen->showChanges(); };
+  host.execModal = [this](QDialog& dialog) { return execModal(dialog); };
+  debugWindow = std::make_unique<DebuggerWindow>(std::move(host));
+  // Deleted once the close is over, between two frames.
+  connect(
+      debugWindow.get(), &DebuggerWindow::closed, this, [this] { debugWindow.reset(); },
+      Qt::QueuedConnection);
+  debugWindow->placeBeside(*this);
+  debugWindow->show();
+}
+
+void frmVorlix::debuggerAround(const std::function<void()>& change) {
+  if (debugWindow) debugWindow->beforeMachineChange();
+  change();
+  if (debugWindow) debugWindow->machineChanged();
+}
+
+void frmVorlix::holdForDebugger(bool held) {
+  frameLoop->setHeld(held);
+  controls.setFrozen(held);
+  if (held) {
+    setWindowTitle(productCaption() + QStringLiteral(" - stopped in the debugger"));
+    return;
+  }
+  const std::string_view caption = frameLoop->caption();
+  setWindowTitle(caption.empty()
+                     ? productCaption()
+                     : QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
 }
 
 // --- Pads and the focus --------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,7 @@ class QTimer;
 namespace vorlix {
 
 class ControlsDialog;
+class DebuggerWindow;
 
 class frmVorlix : public QMainWindow {
   Q_OBJECT
@@ -79,6 +81,10 @@ class frmVorlix : public QMainWindow {
   const QString& lastScreenshot() const { return screenshotPath; }  // "" before the first
   void mnuOptionsControls_Click();  // the Controls dialog; the loop waits while it is open
   void mnuOptionsPauseOnFocusLoss_Click();
+  // The debugger's window beside this one (front/debugger/); opened again, it comes to the front.
+  // Closing it lets the game run on.
+  void mnuOptionsDebugger_Click();
+  DebuggerWindow* debugger() const { return debugWindow.get(); }  // nullptr while closed
   // The bindings in force: the defaults at start, then what the Controls dialog keeps.
   const Bindings& bindings() const { return controls.bindings(); }
   void setBindings(const Bindings& bindings) { controls.setBindings(bindings); }
@@ -199,6 +205,10 @@ class frmVorlix : public QMainWindow {
   void followWindowState();  // the picture's zoom and the full-screen mark follow the window
   void followScreen();       // the display interval of the screen the window is on
   void updateRecentMenu();
+  void holdForDebugger(bool held);  // the loop, the caption and the cabinet keys while stopped
+  // A change of the machine from outside the debugger (a load, a rewind, a movie) with the
+  // debugger open: a frame it stopped in is finished first, and its history starts again after.
+  void debuggerAround(const std::function<void()>& change);
 
   // --- What is saved, and when (frmVorlix.cpp) ------------------------------------------------
   // Only what the player changed: every choice that differs from what the file holds (or, for one
@@ -248,7 +258,9 @@ class frmVorlix : public QMainWindow {
   std::unique_ptr<Timeline> course;            // rewind, undo and movies
   StateSlots slotFiles;
   int slotInUse = 1;
-  QString movieFile;  // the movie being recorded or played
+  QString movieFile;                            // the movie being recorded or played
+  double heldKeysRate = FrameLoop::kUnpaced;    // the frame rate that real time and the keys ask
+  std::unique_ptr<DebuggerWindow> debugWindow;  // while the debugger is open
 
   PictureBox* picScreen = nullptr;
   QAction* mnuFileReset = nullptr;
@@ -266,6 +278,7 @@ class frmVorlix : public QMainWindow {
   QAction* mnuOptionsScreenshot = nullptr;
   QAction* mnuOptionsControls = nullptr;
   QAction* mnuOptionsPauseOnFocusLoss = nullptr;
+  QAction* mnuOptionsDebugger = nullptr;
   QAction* mnuOptionsOpenFolder = nullptr;
   QMenu* mnuOptionsRecent = nullptr;
   std::array<QAction*, kRecentFolders> mnuOptionsRecentFolder{};

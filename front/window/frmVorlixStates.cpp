@@ -202,7 +202,9 @@ void frmVorlix::mnuOptionsLoadState_Click(int slot) {
   const StateSlots::Read file = slotFiles.read(emulator->romSetHash(), slot);
   std::optional<QString> fault = file.fault;
   if (!fault) {
-    if (auto refused = course->load(file.bytes)) fault = fromStd(*refused);
+    debuggerAround([&] {
+      if (auto refused = course->load(file.bytes)) fault = fromStd(*refused);
+    });
   }
   if (fault) {
     messageBox(QMessageBox::Warning,
@@ -248,7 +250,9 @@ void frmVorlix::loadStateFile(const QString& file) {
 }
 
 void frmVorlix::mnuOptionsUndoLoad_Click() {
-  if (!course->undoLoad()) return;
+  bool undone = false;
+  debuggerAround([&] { undone = course->undoLoad(); });
+  if (!undone) return;
   picScreen->showChanges();
   showMessage(QStringLiteral("Load undone"));
   resumeStopped();
@@ -356,7 +360,7 @@ void frmVorlix::playMovie(const QString& file) {
   if (!emulator->ready() || course->mode() != Timeline::Mode::Free) return;
   MovieRead read = readMovieFile(localPath(file));
   std::optional<std::string> fault = read.fault;
-  if (!fault) fault = course->play(std::move(read.movie));
+  if (!fault) debuggerAround([&] { fault = course->play(std::move(read.movie)); });
   if (fault) {
     messageBox(QMessageBox::Warning,
                QStringLiteral("%1 cannot be played: %2.").arg(movieName(file), fromStd(*fault)));

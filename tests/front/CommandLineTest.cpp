@@ -47,6 +47,7 @@ QString optionsOf(const vorlix::StartOptions& o) {
   if (!given.isEmpty()) text += QStringLiteral(" given:") + given.join(QLatin1Char(','));
   if (o.folderGiven) text += QStringLiteral(" folder");
   if (o.noSettings) text += QStringLiteral(" no-settings");
+  if (o.debug) text += QStringLiteral(" debug");
   if (o.windowGeometryGiven) text += QStringLiteral(" geometry");
   return text;
 }
@@ -116,6 +117,9 @@ class CommandLineTest : public QObject {
     QTest::newRow("--no-settings") << QStringList{"--no-settings", "-qwindowgeometry", "9x9"}
                                    << "start" << defaults + " no-settings geometry"
                                    << "";
+    QTest::newRow("--debug") << QStringList{"--debug", "roms"} << "start"
+                             << "roms|0|1|0|3 folder debug"
+                             << "";
 
     QTest::newRow("--help") << QStringList{"--help"} << "help"
                             << "" << kUsage;
@@ -162,6 +166,9 @@ class CommandLineTest : public QObject {
     QTest::newRow("frame skip 4") << QStringList{"--frame-skip", "4"} << "error"
                                   << ""
                                   << "vorlix: the frame skip must be 1, 2 or 3, not '4'.";
+    QTest::newRow("a value for --debug") << QStringList{"--debug=yes"} << "error"
+                                         << ""
+                                         << "'--debug' takes no value, not 'yes'.";
     QTest::newRow("a value for --no-settings") << QStringList{"--no-settings=1"} << "error"
                                                << ""
                                                << "'--no-settings' takes no value, not '1'.";
@@ -207,6 +214,7 @@ class CommandLineTest : public QObject {
                                 "--full-screen",
                                 "--frame-skip N",
                                 "--no-settings",
+                                "--debug",
                                 "1, 2, 3",
                                 "arrows",
                                 "Ctrl",

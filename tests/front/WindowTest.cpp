@@ -86,6 +86,7 @@ class WindowTest : public QObject {
         {"mnuOptionsControls", "&Controls\u2026"},
         {"mnuOptionsKeys", "&Keys"},
         {"mnuOptionsPauseOnFocusLoss", "Pause when the window &loses the focus"},
+        {"mnuOptionsDebugger", "De&bugger\u2026"},
         {"mnuOptionsSaveState", "Sa&ve state"},
         {"mnuOptionsLoadState", "Load stat&e"},
         {"mnuOptionsLoadStateFile", "Load state from file\u2026"},
