@@ -194,17 +194,22 @@ void DebuggerWindow::buildActions() {
 }
 
 // To the right of the game where it fits, else to its left, else at the screen's right edge.
-void DebuggerWindow::placeBeside(const QWidget& game) {
-  const QRect frame = game.frameGeometry();
+void DebuggerWindow::placeBeside(QWidget& game) {
+  QRect frame = game.frameGeometry();
   constexpr int kGap = 8;
   QPoint at(frame.right() + kGap, frame.top());
   if (const QScreen* screen = game.screen()) {
     const QRect room = screen->availableGeometry();
     const int wide = width() + (frameGeometry().width() - width());
-    if (at.x() + wide > room.right()) {
-      at.setX(frame.left() - kGap - wide >= room.left()
-                  ? frame.left() - kGap - wide
-                  : std::max(room.left(), room.right() - wide));
+    const bool rightFits = at.x() + wide <= room.right();
+    const bool leftFits = frame.left() - kGap - wide >= room.left();
+    if (!rightFits && !leftFits && frame.width() + kGap + wide <= room.width() &&
+        !game.isMaximized() && !game.isFullScreen()) {
+      game.move(room.left(), frame.top());
+      frame.moveLeft(room.left());
+      at.setX(frame.right() + kGap);
+    } else if (!rightFits) {
+      at.setX(leftFits ? frame.left() - kGap - wide : std::max(room.left(), room.right() - wide));
     }
     if (at.y() + height() > room.bottom()) at.setY(std::max(room.top(), room.bottom() - height()));
   }

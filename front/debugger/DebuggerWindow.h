@@ -115,8 +115,10 @@ class DebuggerWindow : public QMainWindow {
   void refreshViews();
   std::int64_t refreshes() const { return refreshCount; }
 
-  // Where the window goes: to the right of the game's window where it fits, else to its left.
-  void placeBeside(const QWidget& game);
+  // Where the window goes: to the right of the game's window where it fits, else to its left;
+  // where neither side has room but the screen holds both, the game's window moves to the
+  // screen's left edge and this one beside it.
+  void placeBeside(QWidget& game);
 
  signals:
   // The window was closed: its owner deletes it once the event that closed it is over.
