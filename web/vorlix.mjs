@@ -254,7 +254,7 @@ class Page {
   // Frames run by the session, timed for the caption; run() is the call that runs them.
   timed(run) {
     const began = performance.now();
-    const ran = run(began);
+    const ran = run();
     this.frameTime += performance.now() - began;
     this.frames += ran;
     if (this.m._vorlix_playing(this.session) === 2) this.finishPlayback();
@@ -262,7 +262,7 @@ class Page {
   }
 
   // n frames now, whatever the schedule (frame advance).
-  runFrames(n) { return this.timed((now) => this.m._vorlix_run_frames(this.session, n, now)); }
+  runFrames(n) { return this.timed(() => this.m._vorlix_run_frames(this.session, n)); }
 
   // The session's schedule says how many frames are due at each animation frame, and the pace
   // (real time, fast forward, a rewind) follows from what the player holds.

@@ -171,8 +171,8 @@ EMSCRIPTEN_KEEPALIVE void vorlix_hold(WebSession* s) {
 
 // Runs up to n frames now, unpaced (frame advance, the tests); fewer when a movie being played
 // ends. Returns the frames run.
-EMSCRIPTEN_KEEPALIVE int vorlix_run_frames(WebSession* s, int n, double now) {
-  return s->run(n, now / 1000.0);
+EMSCRIPTEN_KEEPALIVE int vorlix_run_frames(WebSession* s, int n) {
+  return s->run(n, emscripten_get_now() / 1000.0);
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* vorlix_pixels(WebSession* s) {
