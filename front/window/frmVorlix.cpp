@@ -171,9 +171,9 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
 }
 
 frmVorlix::~frmVorlix() {
-  // The styles go before the menus do.
+  // The styles go before the menus do (the slot menus' with them).
   menuBar()->setStyle(nullptr);
-  for (QMenu* menu : {mnuOptionsSaveState, mnuOptionsLoadState}) menu->setStyle(nullptr);
+  slotMenus.reset();
 }
 
 QAction* frmVorlix::addEntry(QMenu* menu, const char* name, const QString& caption,

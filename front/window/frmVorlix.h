@@ -25,6 +25,7 @@
 #include "RomFolders.h"
 #include "RomSets.h"
 #include "Settings.h"
+#include "SlotMenus.h"
 #include "StateSlots.h"
 #include "Timeline.h"
 #include "X11WindowWatch.h"
@@ -179,10 +180,9 @@ class frmVorlix : public QMainWindow {
   QAction* addEntry(QMenu* menu, const char* name, const QString& caption,
                     void (frmVorlix::*handler)());
   void buildStateMenus(QMenu* options);
-  void showSlots(QMenu* menu, bool saving);  // the slots' thumbnails and times, as they are now
-  void updateStateEntries();                 // what the machine's course allows now
-  void resumeStopped();   // a stopped machine runs again after a load or a movie's start
-  QString endPlayback();  // the movie stopped, its controls let go; its verdict
+  void updateStateEntries();  // what the machine's course allows now
+  void resumeStopped();       // a stopped machine runs again after a load or a movie's start
+  QString endPlayback();      // the movie stopped, its controls let go; its verdict
   void finishPlayback();
   QString askForMovie(const QString& title, bool writing);
   void messageBox(QMessageBox::Icon icon, const QString& text);  // modal: the loop waits
@@ -240,8 +240,7 @@ class frmVorlix : public QMainWindow {
   ControlsDialog* openControls = nullptr;  // while the Controls dialog is open
   bool pausedByFocus = false;  // the pause in force is the focus rule's, not the player's
   std::unique_ptr<QProxyStyle> menuBarStyle;
-  std::unique_ptr<QProxyStyle> slotMenuStyle;  // thumbnails large enough to tell apart
-  std::unique_ptr<Timeline> course;            // rewind, undo and movies
+  std::unique_ptr<Timeline> course;  // rewind, undo and movies
   StateSlots slotFiles;
   int slotInUse = 1;
   QString movieFile;  // the movie being recorded or played
@@ -266,10 +265,7 @@ class frmVorlix : public QMainWindow {
   QAction* mnuOptionsClearRecent = nullptr;
   QAction* mnuOptionsMessages = nullptr;
   QAction* mnuOptionsResetSettings = nullptr;
-  QMenu* mnuOptionsSaveState = nullptr;
-  QMenu* mnuOptionsLoadState = nullptr;
-  std::array<QAction*, StateSlots::kSlots> mnuOptionsSaveSlot{};
-  std::array<QAction*, StateSlots::kSlots> mnuOptionsLoadSlot{};
+  std::unique_ptr<SlotMenus> slotMenus;  // Save state and Load state, a slot an entry
   QAction* mnuOptionsUndoLoad = nullptr;
   QAction* mnuOptionsRewind = nullptr;
   QAction* mnuOptionsFrameAdvance = nullptr;
