@@ -211,6 +211,25 @@ class frmVorlix : public QMainWindow {
   // Triggers each entry whose mark differs from wanted; unless defaultsToo, only for the choices
   // that wanted changes from their defaults (the start: what was chosen before it stays).
   void applySwitches(const Options& wanted, bool defaultsToo);
+  // The choices among values (a radio group, an entry with a check mark per value), each bound in
+  // one row to its Options member, its value's entry and the routine that takes a value: at the
+  // start, over the window's saved place (the zoom then keeps the saved size), or at the reset.
+  enum class Taken { AtStart, AtStartOverSavedPlace, AtReset };
+  struct GroupRow {
+    const Range* choice;
+    int Options::*member;
+    QAction* (frmVorlix::*entryOf)(int value) const;
+    void (frmVorlix::*take)(int value, Taken moment);
+    bool defaultMarked;  // the menus show the default's mark before the start
+  };
+  static const std::array<GroupRow, 2> kGroupRows;
+  void markGroup(const GroupRow& row, int value);  // the value's entry checked, the others not
+  // The start: each group that wanted (or the command line) moves from its default takes it.
+  void applyGroups(const Options& wanted, bool placeRestored);
+  QAction* frameSkipEntry(int skip) const;
+  QAction* zoomEntry(int zoom) const;
+  void takeFrameSkip(int skip, Taken moment);
+  void takeZoom(int zoom, Taken moment);
   void rememberWindow();
   void rememberFolders();
   // The control bindings: the defaults, with each control the file holds in place of its own
