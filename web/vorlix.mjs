@@ -1,15 +1,12 @@
-// The page: the board's WebAssembly module (vorlix_web.cpp) driven from the browser's animation
-// frames at 60 frames a second of real time, whatever the display's rate; keys by physical key
-// and pads through the bindings; ROM sets, states and movies through the module's file system,
-// so that every file is the desktop's own. Nothing leaves the browser.
+// The page: the machine's session in WebAssembly (vorlix_web.cpp) called from the browser's
+// animation frames, which runs 60 frames a second of real time whatever the display's rate; keys
+// by physical key and pads handed to the session's controls, which hold the cabinet's controls as
+// the bindings say; ROM sets, states and movies through the module's file system, so that every
+// file is the desktop's own. Nothing leaves the browser.
 import createVorlix from './vorlix.js';
 
 const kWidth = 240;
 const kHeight = 256;
-const kFrameRate = 60;
-const kFastForward = 4;  // Tab held: real time at four times its rate
-const kCatchUpFrames = 3;  // after a stall, at most this many frames back to back
-const kSlots = 9;
 // The caption a few times a second: each change lays the page out again, which cost the browser
 // more than the board's frames at the desktop's 30 a second.
 const kCaptionInterval = 250;
@@ -40,7 +37,6 @@ const kPhysical = {
   NumpadDivide: 106, AltRight: 108, Home: 110, ArrowUp: 111, PageUp: 112, ArrowLeft: 113,
   ArrowRight: 114, End: 115, ArrowDown: 116, PageDown: 117, Insert: 118, Delete: 119,
 };
-const kCodeOfPhysical = Object.fromEntries(Object.entries(kPhysical).map(([c, p]) => [p, c]));
 
 // The standard Gamepad API layout, named as the desktop names pad inputs.
 const kPadButtons = ['south', 'east', 'west', 'north', 'leftshoulder', 'rightshoulder', null, null,
@@ -48,26 +44,14 @@ const kPadButtons = ['south', 'east', 'west', 'north', 'leftshoulder', 'rightsho
 const kPadAxes = ['leftx', 'lefty', 'rightx', 'righty'];
 const kAxisThreshold = 0.5;
 
-// The cabinet controls: the keyState entry each holds, and its default keys and pad inputs, those
-// of the desktop (every key that gives the control's code; the d-pad and left stick as the arrows,
-// south and east as fire, Start as start 1 and Back as start 2).
-const kControls = [
-  { key: 'start1', name: 'Start 1', code: 49, inputs: 'key:10 pad:button:start' },
-  { key: 'start2', name: 'Start 2', code: 50, inputs: 'key:11 pad:button:back' },
-  { key: 'start3', name: 'Start 3', code: 51, inputs: 'key:12' },
-  { key: 'fire', name: 'Fire', code: 17, inputs: 'key:37 key:105 pad:button:south pad:button:east' },
-  { key: 'left', name: 'Left', code: 37, inputs: 'key:113 pad:button:dpleft pad:axis:leftx-' },
-  { key: 'up', name: 'Up', code: 38, inputs: 'key:111 pad:button:dpup pad:axis:lefty-' },
-  { key: 'right', name: 'Right', code: 39, inputs: 'key:114 pad:button:dpright pad:axis:leftx+' },
-  { key: 'down', name: 'Down', code: 40, inputs: 'key:116 pad:button:dpdown pad:axis:lefty+' },
-];
-
 // --- Settings, kept in the browser ----------------------------------------------------------------
 
 const kDefaults = { frameSkip: 3, rewind: false, zoom: 0, messages: true, slot: 1, romSet: 'demo',
-  bindings: Object.fromEntries(kControls.map((c) => [c.key, c.inputs])) };
+  bindings: {} };
 
-function readSettings() {
+// The settings kept, over the defaults; bindings by control, in the session's text form (a
+// control with none kept gets the session's defaults).
+function readSettings(slots) {
   const settings = structuredClone(kDefaults);
   try {
     const kept = JSON.parse(localStorage.getItem('vorlix.settings') ?? '{}');
@@ -75,15 +59,15 @@ function readSettings() {
       if (name === 'bindings') continue;
       if (typeof kept[name] === typeof kDefaults[name]) settings[name] = kept[name];
     }
-    for (const c of kControls) {
-      if (typeof kept.bindings?.[c.key] === 'string') settings.bindings[c.key] = kept.bindings[c.key];
+    for (const [key, text] of Object.entries(kept.bindings ?? {})) {
+      if (typeof text === 'string') settings.bindings[key] = text;
     }
   } catch {
     // Storage refused (a private window) or unreadable: the defaults.
   }
   if (![1, 2, 3].includes(settings.frameSkip)) settings.frameSkip = kDefaults.frameSkip;
   if (![0, 1, 2, 3, 4].includes(settings.zoom)) settings.zoom = kDefaults.zoom;
-  if (!(settings.slot >= 1 && settings.slot <= kSlots)) settings.slot = 1;
+  if (!(settings.slot >= 1 && settings.slot <= slots)) settings.slot = 1;
   return settings;
 }
 
@@ -163,7 +147,15 @@ class Page {
     this.m = module;
     this.fs = module.FS;
     this.session = module._vorlix_create();
-    this.settings = readSettings();
+    this.slots = module._vorlix_state_slots();
+    // The cabinet controls, from the session's table: key (where bindings are kept) and name.
+    this.controls = Array.from({ length: module._vorlix_control_count() }, (_, index) => ({
+      index,
+      key: this.text(module._vorlix_control_key(index)),
+      name: this.text(module._vorlix_control_name(index)),
+    }));
+    this.settings = readSettings(this.slots);
+    this.takeBindings();
     this.store = new Store();
     this.params = params;
     this.canvas = document.getElementById('picScreen');
@@ -174,12 +166,10 @@ class Page {
     this.stopped = false;  // Escape held: no frame until Reset
     this.fastForward = false;
     this.rewinding = false;
-    this.nextDue = null;  // when the next frame is due, in performance.now() ms
     this.frames = 0;  // frames of this run, and the time they took, for the caption
     this.frameTime = 0;
     this.lastCaption = 0;
-    this.keysHeld = new Set();  // physical keys
-    this.padsHeld = new Set();  // pad inputs' texts
+    this.padsHeld = new Set();  // pad inputs' texts, as the session last heard of them
     this.romSet = null;  // { name, files: {name: bytes} }
     this.lastResume = performance.now();
     this.binding = null;  // the control waiting for an input in the Controls dialog
@@ -256,40 +246,34 @@ class Page {
   startRun() {
     this.showRecording();
     this.stopped = false;
-    this.nextDue = null;
+    this.m._vorlix_hold(this.session);
     this.frames = 0;
     this.frameTime = 0;
   }
 
-  runFrames(n) {
+  // Frames run by the session, timed for the caption; run() is the call that runs them.
+  timed(run) {
     const began = performance.now();
-    const ran = this.m._vorlix_run_frames(this.session, n);
+    const ran = run();
     this.frameTime += performance.now() - began;
     this.frames += ran;
     if (this.m._vorlix_playing(this.session) === 2) this.finishPlayback();
     return ran;
   }
 
+  // n frames now, whatever the schedule (frame advance).
+  runFrames(n) { return this.timed(() => this.m._vorlix_run_frames(this.session, n)); }
+
+  // The session's schedule says how many frames are due at each animation frame, and the pace
+  // (real time, fast forward, a rewind) follows from what the player holds.
   tick(now) {
     requestAnimationFrame((t) => this.tick(t));
     this.pollPads();
     if (document.hidden || this.paused || this.stopped) {
-      this.nextDue = null;
+      this.m._vorlix_hold(this.session);
     } else {
-      const interval = 1000 / (kFrameRate * (this.fastForward ? kFastForward : 1));
-      if (this.nextDue === null) this.nextDue = now;
-      // A frame due more than kCatchUpFrames intervals ago restarts the schedule from now.
-      if (now - this.nextDue > kCatchUpFrames * interval) this.nextDue = now - kCatchUpFrames * interval;
-      let due = 0;
-      while (this.nextDue <= now) {
-        ++due;
-        this.nextDue += interval;
-      }
-      if (this.rewinding && this.settings.rewind) {
-        for (let i = 0; i < due; ++i) this.m._vorlix_step_back(this.session);
-      } else if (due > 0) {
-        this.runFrames(due);
-      }
+      this.timed(() => this.m._vorlix_tick(this.session, now, this.fastForward ? 1 : 0,
+        this.rewinding ? 1 : 0));
       if (now - this.lastResume > kResumeInterval) this.keepForReload();
     }
     this.draw();
@@ -332,22 +316,20 @@ class Page {
 
   // --- Controls ---
 
-  controlHeld(control) {
-    for (const input of this.settings.bindings[control.key].split(' ')) {
-      if (input.startsWith('key:')) {
-        if (this.keysHeld.has(Number(input.slice(4)))) return true;
-      } else if (this.padsHeld.has(input)) {
-        return true;
-      }
+  // The bindings kept in the settings given to the session (what it cannot read is skipped, and
+  // a control with none kept keeps the defaults); the settings then hold the session's text.
+  takeBindings() {
+    this.m._vorlix_default_bindings(this.session);
+    for (const control of this.controls) {
+      const kept = this.settings.bindings[control.key];
+      if (typeof kept === 'string') this.call('vorlix_set_binding_text', control.index, kept);
     }
-    return false;
+    this.keepBindings();
   }
 
-  follow() {
-    if (this.m._vorlix_playing(this.session) === 1) return;  // the movie holds the controls
-    for (const control of kControls) {
-      this.m._vorlix_set_key(this.session, control.code, this.controlHeld(control) ? 1 : 0);
-    }
+  keepBindings() {
+    this.settings.bindings = Object.fromEntries(this.controls.map((control) =>
+      [control.key, this.text(this.m._vorlix_binding_text(this.session, control.index))]));
   }
 
   pollPads() {
@@ -363,15 +345,16 @@ class Page {
         if (value >= kAxisThreshold) held.add(`pad:axis:${kPadAxes[i]}+`);
       });
     }
-    const changed = held.size !== this.padsHeld.size || [...held].some((i) => !this.padsHeld.has(i));
-    if (!changed) return;
     const pressed = [...held].filter((i) => !this.padsHeld.has(i));
+    const released = [...this.padsHeld].filter((i) => !held.has(i));
+    if (pressed.length === 0 && released.length === 0) return;
     this.padsHeld = held;
+    for (const input of released) this.call('vorlix_pad_input', input, 0);
     if (this.binding && pressed.length > 0) {
       this.bind(pressed[0]);
       return;
     }
-    this.follow();
+    for (const input of pressed) this.call('vorlix_pad_input', input, 1);
   }
 
   keyDown(event) {
@@ -379,16 +362,13 @@ class Page {
     if (this.binding) {
       event.preventDefault();
       if (event.code === 'Escape') this.endBinding();
-      else if (physical && !kPageKeys[event.code]) this.bind(`key:${physical}`);
+      else if (physical) this.bind(`key:${physical}`);
       return;
     }
     if (document.querySelector('dialog[open]')) return;
     const action = kPageKeys[event.code];
     if (action || physical) event.preventDefault();
-    if (physical) {
-      this.keysHeld.add(physical);
-      this.follow();
-    }
+    if (physical) this.m._vorlix_key(this.session, physical, 1);
     if (!action) return;
     if (event.repeat && action !== 'advance') return;
     switch (action) {
@@ -407,19 +387,16 @@ class Page {
 
   keyUp(event) {
     const physical = kPhysical[event.code];
-    if (physical) {
-      this.keysHeld.delete(physical);
-      this.follow();
-    }
+    if (physical) this.m._vorlix_key(this.session, physical, 0);
     if (kPageKeys[event.code] === 'rewind') this.rewinding = false;
     if (kPageKeys[event.code] === 'fastForward') this.fastForward = false;
   }
 
   releaseAll() {
-    this.keysHeld.clear();
+    this.m._vorlix_release_keys(this.session);
+    this.padsHeld.clear();
     this.rewinding = false;
     this.fastForward = false;
-    this.follow();
   }
 
   // --- Commands ---
@@ -490,14 +467,12 @@ class Page {
   loadStateBytes(bytes) {
     this.fs.writeFile('/files/load.vstate', bytes);
     const fault = this.call('vorlix_load_state', '/files/load.vstate');
-    if (!fault) {
-      this.startRun();
-      this.follow();
-    }
+    if (!fault) this.startRun();
     return fault;
   }
 
-  slotKey(slot) { return `state/${this.text(this.m._vorlix_rom_set_hash(this.session))}/slot-${slot}`; }
+  // A slot of the running ROM set, named as the session names it (the desktop's folder and file).
+  slotKey(slot) { return `state/${this.call('vorlix_slot_name', slot)}`; }
 
   async saveSlot(slot) {
     const { bytes, fault } = this.stateBytes();
@@ -535,7 +510,7 @@ class Page {
 
   async updateSlots() {
     const select = document.getElementById('slot');
-    for (let slot = 1; slot <= kSlots; ++slot) {
+    for (let slot = 1; slot <= this.slots; ++slot) {
       let label = `Slot ${slot}`;
       try {
         const kept = await this.store.get(this.slotKey(slot));
@@ -593,9 +568,7 @@ class Page {
   }
 
   finishPlayback() {
-    const verdict = this.text(this.m._vorlix_verdict(this.session));
-    this.m._vorlix_stop_playing(this.session);
-    this.follow();
+    const verdict = this.text(this.m._vorlix_stop_playing(this.session));
     this.lastVerdict = `${this.playing}: ${verdict}`;
     if (this.settings.messages) this.note(this.lastVerdict);
     else this.box(this.lastVerdict);
@@ -654,19 +627,16 @@ class Page {
 
   // --- Controls dialog ---
 
-  static inputName(input) {
-    if (input.startsWith('key:')) return kCodeOfPhysical[Number(input.slice(4))] ?? input;
-    return input.replace(/^pad:(button|axis):/, 'Pad ');
-  }
-
   showControls() {
     const table = document.getElementById('controlsTable');
     table.replaceChildren();
-    for (const control of kControls) {
+    document.getElementById('controlsRefused').textContent = '';
+    for (const control of this.controls) {
       const row = table.insertRow();
       row.insertCell().textContent = control.name;
       const inputs = this.settings.bindings[control.key].split(' ').filter(Boolean);
-      row.insertCell().textContent = inputs.map(Page.inputName).join(', ');
+      row.insertCell().textContent =
+        inputs.map((input) => this.call('vorlix_input_name', input)).join(', ');
       const bind = document.createElement('button');
       bind.textContent = this.binding === control ? 'Press…' : 'Bind';
       bind.type = 'button';
@@ -678,7 +648,8 @@ class Page {
       clear.textContent = 'Clear';
       clear.type = 'button';
       clear.onclick = () => {
-        this.settings.bindings[control.key] = '';
+        this.call('vorlix_set_binding_text', control.index, '');
+        this.keepBindings();
         this.saveSettings();
         this.showControls();
       };
@@ -686,13 +657,14 @@ class Page {
     }
   }
 
+  // The input joins the control's bindings, unless the session refuses it (Escape and the
+  // page's keys keep their meaning); the refusal then shows in the dialog.
   bind(input) {
-    const control = this.binding;
-    const inputs = this.settings.bindings[control.key].split(' ').filter(Boolean);
-    if (!inputs.includes(input)) inputs.push(input);
-    this.settings.bindings[control.key] = inputs.join(' ');
+    const refused = this.call('vorlix_bind', this.binding.index, input);
+    this.keepBindings();
     this.saveSettings();
     this.endBinding();
+    document.getElementById('controlsRefused').textContent = refused;
   }
 
   endBinding() {
@@ -739,7 +711,7 @@ class Page {
       this.note('');
     };
     const slot = document.getElementById('slot');
-    for (let i = 1; i <= kSlots; ++i) slot.add(new Option(`Slot ${i}`, String(i)));
+    for (let i = 1; i <= this.slots; ++i) slot.add(new Option(`Slot ${i}`, String(i)));
     slot.value = String(this.settings.slot);
     slot.onchange = () => {
       this.settings.slot = Number(slot.value);
@@ -806,7 +778,8 @@ class Page {
     });
     on('controls', 'close', () => {
       if (document.getElementById('controls').returnValue === 'defaults') {
-        this.settings.bindings = structuredClone(kDefaults.bindings);
+        this.m._vorlix_default_bindings(this.session);
+        this.keepBindings();
         this.saveSettings();
       }
       this.binding = null;

@@ -192,9 +192,9 @@ frmVorlix::frmVorlix(Hooks hooks, StartOptions options, Settings store)
 
 frmVorlix::~frmVorlix() {
   debugWindow.reset();  // it lets go of the loop it holds
-  // The styles go before the menus do.
+  // The styles go before the menus do (the slot menus' with them).
   menuBar()->setStyle(nullptr);
-  for (QMenu* menu : {mnuOptionsSaveState, mnuOptionsLoadState}) menu->setStyle(nullptr);
+  slotMenus.reset();
 }
 
 QAction* frmVorlix::addEntry(QMenu* menu, const char* name, const QString& caption,
@@ -222,7 +222,6 @@ void frmVorlix::buildMenus() {
   mnuFrameSkip3 =
       addEntry(mnuFrameSkip, "mnuFrameSkip3", QStringLiteral("3"), &frmVorlix::mnuFrameSkip3_Click);
   // Check marks, not radio dots: the handlers keep exactly one checked, so no action group.
-  for (QAction* skip : {mnuFrameSkip1, mnuFrameSkip2, mnuFrameSkip3}) skip->setCheckable(true);
 
   // The player's comforts. The keys shown after a tab are served by the key handlers, not as
   // shortcuts of the entries: a shortcut would take its key away from keyState.
@@ -294,8 +293,12 @@ void frmVorlix::buildMenus() {
     entry->setCheckable(true);
     entry->setChecked(row.choice->byDefault);
   }
-  for (QAction* zoom : mnuOptionsZoom) zoom->setCheckable(true);
-  mnuOptionsZoom[static_cast<std::size_t>(kZoom.byDefault - 1)]->setChecked(true);
+  for (const GroupRow& row : kGroupRows) {
+    for (int value = row.choice->first; value <= row.choice->last; ++value) {
+      (this->*row.entryOf)(value)->setCheckable(true);
+    }
+    if (row.defaultMarked) markGroup(row, row.choice->byDefault);
+  }
 
   QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -330,10 +333,8 @@ void frmVorlix::Form_Load() {
 
   const bool placeRestored = saved.window && !start.windowGeometryGiven;
   if (placeRestored) setGeometry(placement.placedOnScreen(*saved.window));
-  // A zoom named on the command line sizes the window, even zoom 1 over a saved size.
-  if (chosen.zoom != kZoom.byDefault || start.given(kZoom.key)) {
-    setZoomChoice(chosen.zoom, !placeRestored || start.given(kZoom.key));  // else the saved size
-  }
+  mnuFrameSkip3_Click();
+  applyGroups(chosen, placeRestored);  // before the window shows: the zoom sizes it
   if (placeRestored && saved.maximised) setWindowState(windowState() | Qt::WindowMaximized);
   // The window system's own options (-geometry) size the first window shown, within its maximum:
   // never past the screen, however large the size asked for.
@@ -353,8 +354,6 @@ void frmVorlix::Form_Load() {
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   connect(windowHandle(), &QWindow::screenChanged, this, &frmVorlix::followScreen);
   Form_Resize();
-  mnuFrameSkip3_Click();
-  if (chosen.frameSkip != kFrameSkip.byDefault) setFrameSkip(chosen.frameSkip);
   applySwitches(chosen, false);
   // The place is what the file holds, or what the window has now when there was none or the
   // command line's zoom resized it: a place that only follows from the choices needs no entry.
@@ -441,9 +440,7 @@ void frmVorlix::setFrameSkip(std::int32_t skip) {
 }
 
 void frmVorlix::markFrameSkip() {
-  mnuFrameSkip1->setChecked(emulator->frameSkip == 1);
-  mnuFrameSkip2->setChecked(emulator->frameSkip == 2);
-  mnuFrameSkip3->setChecked(emulator->frameSkip == 3);
+  markGroup(kGroupRows[0], emulator->frameSkip);
   markedFrameSkip = emulator->frameSkip;
 }
 
@@ -523,9 +520,7 @@ void frmVorlix::mnuOptionsZoom_Click(int zoom) {
 
 void frmVorlix::setZoomChoice(int zoom, bool fitWindow) {
   choices.zoom = std::clamp(zoom, kZoom.first, kZoom.last);
-  for (int n = kZoom.first; n <= kZoom.last; ++n) {
-    mnuOptionsZoom[static_cast<std::size_t>(n - 1)]->setChecked(n == choices.zoom);
-  }
+  markGroup(kGroupRows[1], choices.zoom);
   placement.setFitPending(fitWindow);  // until the window has the zoom's size
   if (isFullScreen()) {
     mnuOptionsFullScreen_Click();
@@ -719,9 +714,8 @@ void frmVorlix::resetSettings() {
     mnuOptionsFullScreen_Click();
   }
   if (isMaximized()) showNormal();
-  setZoomChoice(kZoom.byDefault, false);
+  for (const GroupRow& row : kGroupRows) (this->*row.take)(row.choice->byDefault, Taken::AtReset);
   setGeometry(placement.startGeometry());
-  setFrameSkip(kFrameSkip.byDefault);
   applySwitches(Options{}, true);
   romSets.forget();
   updateRecentMenu();
@@ -752,6 +746,57 @@ void frmVorlix::applySwitches(const Options& wanted, bool defaultsToo) {
     if (!defaultsToo && value == row.choice->byDefault) continue;
     if (entry->isChecked() != value) entry->trigger();
   }
+}
+
+// --- The choices among values, one row each ------------------------------------------------------
+
+// Each radio group bound to its entries in one row: the entry of the group's value is checked
+// (markGroup); the entries' handlers take a value and save it (rememberChoices); the start
+// (Form_Load) and the reset (resetSettings) give the row's routine the value. A new one is its
+// declaration in Choices.h, its entries in buildMenus, its routine and a row here.
+const std::array<frmVorlix::GroupRow, 2> frmVorlix::kGroupRows{{
+    // No mark until the form's Load chooses frame skip 3.
+    {&kFrameSkip, &Options::frameSkip, &frmVorlix::frameSkipEntry, &frmVorlix::takeFrameSkip,
+     false},
+    {&kZoom, &Options::zoom, &frmVorlix::zoomEntry, &frmVorlix::takeZoom, true},
+}};
+
+void frmVorlix::markGroup(const GroupRow& row, int value) {
+  for (int n = row.choice->first; n <= row.choice->last; ++n) {
+    (this->*row.entryOf)(n)->setChecked(n == value);
+  }
+}
+
+void frmVorlix::applyGroups(const Options& wanted, bool placeRestored) {
+  for (const GroupRow& row : kGroupRows) {
+    const bool given = start.given(row.choice->key);
+    const int value = wanted.*row.member;
+    if (value == row.choice->byDefault && !given) continue;
+    (this->*row.take)(value,
+                      placeRestored && !given ? Taken::AtStartOverSavedPlace : Taken::AtStart);
+  }
+}
+
+QAction* frmVorlix::frameSkipEntry(int skip) const {
+  const std::array<QAction*, kFrameSkip.last - kFrameSkip.first + 1> entries{
+      mnuFrameSkip1, mnuFrameSkip2, mnuFrameSkip3};
+  return entries[static_cast<std::size_t>(std::clamp(skip, kFrameSkip.first, kFrameSkip.last) -
+                                          kFrameSkip.first)];
+}
+
+QAction* frmVorlix::zoomEntry(int zoom) const {
+  return mnuOptionsZoom[static_cast<std::size_t>(std::clamp(zoom, kZoom.first, kZoom.last) -
+                                                 kZoom.first)];
+}
+
+void frmVorlix::takeFrameSkip(int skip, Taken) {
+  setFrameSkip(skip);
+}
+
+// A zoom named on the command line sizes the window, even zoom 1 over a saved size; a saved
+// zoom over the saved place keeps the saved size.
+void frmVorlix::takeZoom(int zoom, Taken moment) {
+  setZoomChoice(zoom, moment == Taken::AtStart);
 }
 
 // --- What is saved, and when ---------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "RomFolders.h"
 #include "RomSets.h"
 #include "Settings.h"
+#include "SlotMenus.h"
 #include "StateSlots.h"
 #include "Timeline.h"
 #include "X11WindowWatch.h"
@@ -188,10 +189,9 @@ class frmVorlix : public QMainWindow {
   QAction* addEntry(QMenu* menu, const char* name, const QString& caption,
                     void (frmVorlix::*handler)());
   void buildStateMenus(QMenu* options);
-  void showSlots(QMenu* menu, bool saving);  // the slots' thumbnails and times, as they are now
-  void updateStateEntries();                 // what the machine's course allows now
-  void resumeStopped();   // a stopped machine runs again after a load or a movie's start
-  QString endPlayback();  // the movie stopped, its controls let go; its verdict
+  void updateStateEntries();  // what the machine's course allows now
+  void resumeStopped();       // a stopped machine runs again after a load or a movie's start
+  QString endPlayback();      // the movie stopped, its controls let go; its verdict
   void finishPlayback();
   QString askForMovie(const QString& title, bool writing);
   void messageBox(QMessageBox::Icon icon, const QString& text);  // modal: the loop waits
@@ -225,6 +225,25 @@ class frmVorlix : public QMainWindow {
   // Triggers each entry whose mark differs from wanted; unless defaultsToo, only for the choices
   // that wanted changes from their defaults (the start: what was chosen before it stays).
   void applySwitches(const Options& wanted, bool defaultsToo);
+  // The choices among values (a radio group, an entry with a check mark per value), each bound in
+  // one row to its Options member, its value's entry and the routine that takes a value: at the
+  // start, over the window's saved place (the zoom then keeps the saved size), or at the reset.
+  enum class Taken { AtStart, AtStartOverSavedPlace, AtReset };
+  struct GroupRow {
+    const Range* choice;
+    int Options::*member;
+    QAction* (frmVorlix::*entryOf)(int value) const;
+    void (frmVorlix::*take)(int value, Taken moment);
+    bool defaultMarked;  // the menus show the default's mark before the start
+  };
+  static const std::array<GroupRow, 2> kGroupRows;
+  void markGroup(const GroupRow& row, int value);  // the value's entry checked, the others not
+  // The start: each group that wanted (or the command line) moves from its default takes it.
+  void applyGroups(const Options& wanted, bool placeRestored);
+  QAction* frameSkipEntry(int skip) const;
+  QAction* zoomEntry(int zoom) const;
+  void takeFrameSkip(int skip, Taken moment);
+  void takeZoom(int zoom, Taken moment);
   void rememberWindow();
   void rememberFolders();
   // The control bindings: the defaults, with each control the file holds in place of its own
@@ -254,8 +273,7 @@ class frmVorlix : public QMainWindow {
   ControlsDialog* openControls = nullptr;  // while the Controls dialog is open
   bool pausedByFocus = false;  // the pause in force is the focus rule's, not the player's
   std::unique_ptr<QProxyStyle> menuBarStyle;
-  std::unique_ptr<QProxyStyle> slotMenuStyle;  // thumbnails large enough to tell apart
-  std::unique_ptr<Timeline> course;            // rewind, undo and movies
+  std::unique_ptr<Timeline> course;  // rewind, undo and movies
   StateSlots slotFiles;
   int slotInUse = 1;
   QString movieFile;                            // the movie being recorded or played
@@ -285,10 +303,7 @@ class frmVorlix : public QMainWindow {
   QAction* mnuOptionsClearRecent = nullptr;
   QAction* mnuOptionsMessages = nullptr;
   QAction* mnuOptionsResetSettings = nullptr;
-  QMenu* mnuOptionsSaveState = nullptr;
-  QMenu* mnuOptionsLoadState = nullptr;
-  std::array<QAction*, StateSlots::kSlots> mnuOptionsSaveSlot{};
-  std::array<QAction*, StateSlots::kSlots> mnuOptionsLoadSlot{};
+  std::unique_ptr<SlotMenus> slotMenus;  // Save state and Load state, a slot an entry
   QAction* mnuOptionsUndoLoad = nullptr;
   QAction* mnuOptionsRewind = nullptr;
   QAction* mnuOptionsFrameAdvance = nullptr;

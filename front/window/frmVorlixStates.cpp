@@ -4,10 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMenu>
-#include <QPixmap>
-#include <QProxyStyle>
 #include <chrono>
 
 #include "Files.h"
@@ -26,18 +23,6 @@ QString offDuringMovie(const QString& what, Timeline::Mode mode) {
                                            : what + QStringLiteral(" is off while a movie plays");
 }
 
-// Tab held in real time: four times its rate.
-
-// The slot menus show each state's screen at a quarter of its size.
-class SlotMenuStyle : public QProxyStyle {
- public:
-  int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                  const QWidget* widget) const override {
-    if (metric == PM_SmallIconSize) return kScreenHeight / 4;
-    return QProxyStyle::pixelMetric(metric, option, widget);
-  }
-};
-
 QString movieName(const QString& file) {
   return QFileInfo(file).fileName();
 }
@@ -49,29 +34,14 @@ QString fromStd(const std::string& text) {
 }  // namespace
 
 void frmVorlix::buildStateMenus(QMenu* options) {
-  slotMenuStyle = std::make_unique<SlotMenuStyle>();
   options->addSeparator();
-  mnuOptionsSaveState = options->addMenu(QStringLiteral("Sa&ve state"));
-  mnuOptionsSaveState->setObjectName(QStringLiteral("mnuOptionsSaveState"));
-  mnuOptionsLoadState = options->addMenu(QStringLiteral("Load stat&e"));
-  mnuOptionsLoadState->setObjectName(QStringLiteral("mnuOptionsLoadState"));
-  for (int slot = 1; slot <= StateSlots::kSlots; ++slot) {
-    const auto i = static_cast<std::size_t>(slot - 1);
-    mnuOptionsSaveSlot[i] = mnuOptionsSaveState->addAction(QStringLiteral("Slot %1").arg(slot));
-    mnuOptionsSaveSlot[i]->setObjectName(QStringLiteral("mnuOptionsSaveSlot%1").arg(slot));
-    connect(mnuOptionsSaveSlot[i], &QAction::triggered, this,
-            [this, slot] { mnuOptionsSaveState_Click(slot); });
-    mnuOptionsLoadSlot[i] = mnuOptionsLoadState->addAction(QStringLiteral("Slot %1").arg(slot));
-    mnuOptionsLoadSlot[i]->setObjectName(QStringLiteral("mnuOptionsLoadSlot%1").arg(slot));
-    connect(mnuOptionsLoadSlot[i], &QAction::triggered, this,
-            [this, slot] { mnuOptionsLoadState_Click(slot); });
-  }
-  for (QMenu* menu : {mnuOptionsSaveState, mnuOptionsLoadState}) {
-    menu->menuAction()->setObjectName(menu->objectName());
-    menu->setStyle(slotMenuStyle.get());
-    connect(menu, &QMenu::aboutToShow, this,
-            [this, menu] { showSlots(menu, menu == mnuOptionsSaveState); });
-  }
+  slotMenus = std::make_unique<SlotMenus>(
+      *options,
+      [this] {
+        return SlotMenus::View{&slotFiles, emulator->romSetHash(), slotInUse};
+      },
+      [this](int slot) { mnuOptionsSaveState_Click(slot); },
+      [this](int slot) { mnuOptionsLoadState_Click(slot); });
   mnuOptionsLoadStateFile =
       addEntry(options, "mnuOptionsLoadStateFile", QStringLiteral("Load state from file\u2026"),
                &frmVorlix::mnuOptionsLoadStateFile_Click);
@@ -128,8 +98,7 @@ void frmVorlix::updateStateEntries() {
   const bool ready = emulator->ready();
   const Timeline::Mode mode = course->mode();
   const bool free = ready && mode == Timeline::Mode::Free;
-  mnuOptionsSaveState->menuAction()->setEnabled(ready);
-  mnuOptionsLoadState->menuAction()->setEnabled(free);
+  slotMenus->setEnabled(ready, free);
   mnuOptionsLoadStateFile->setEnabled(free);
   mnuOptionsUndoLoad->setEnabled(free && course->canUndoLoad());
   mnuOptionsFrameAdvance->setEnabled(frameLoop->state() == FrameLoop::State::Running);
@@ -154,27 +123,6 @@ void frmVorlix::messageBox(QMessageBox::Icon icon, const QString& text) {
 }
 
 // --- Slots ---------------------------------------------------------------------------------------
-
-void frmVorlix::showSlots(QMenu* menu, bool saving) {
-  const auto& entries = saving ? mnuOptionsSaveSlot : mnuOptionsLoadSlot;
-  for (int slot = 1; slot <= StateSlots::kSlots; ++slot) {
-    QAction* action = entries[static_cast<std::size_t>(slot - 1)];
-    const StateSlots::Look seen = slotFiles.look(emulator->romSetHash(), slot);
-    QString text = QStringLiteral("Slot %1").arg(slot);
-    if (!seen.used) {
-      text += QStringLiteral("  (empty)");
-    } else if (!seen.fault.isEmpty()) {
-      text += QStringLiteral("  (cannot be read)");
-    } else {
-      text += QStringLiteral("  ") + seen.saved.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    }
-    if (slot == slotInUse) text += saving ? QStringLiteral("\tF5") : QStringLiteral("\tF8");
-    action->setText(text);
-    action->setIcon(seen.thumbnail.isNull() ? QIcon() : QIcon(QPixmap::fromImage(seen.thumbnail)));
-    if (!saving) action->setEnabled(seen.used);
-  }
-  menu->update();
-}
 
 void frmVorlix::mnuOptionsSaveState_Click(int slot) {
   if (!emulator->ready() || slot < 1 || slot > StateSlots::kSlots) return;

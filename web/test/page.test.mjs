@@ -200,6 +200,46 @@ describe('the page', () => {
     await context.close();
   });
 
+  test('binds keys in the Controls dialog through the desktop\'s bindings, kept across a reload', async () => {
+    const { page, context } = await newPage(session, '?fresh');
+    const rowOf = (name) => page.locator('#controlsTable tr')
+      .filter({ has: page.getByRole('cell', { name, exact: true }) });
+    await page.click('#controlsButton');
+    // The desktop's default bindings, named as its Controls dialog names them.
+    assert.match(await rowOf('Fire').locator('td').nth(1).textContent(), /Ctrl.*Ctrl.*Pad south button/);
+    await rowOf('Right').getByRole('button', { name: 'Bind' }).click();
+    await page.keyboard.press('KeyD');
+    assert.match(await rowOf('Right').locator('td').nth(1).textContent(), /, D$/);
+    // A key of the page's own keeps its meaning, and the dialog says why.
+    await rowOf('Fire').getByRole('button', { name: 'Bind' }).click();
+    await page.keyboard.press('KeyP');
+    assert.equal(await page.textContent('#controlsRefused'), 'P cannot be bound: it pauses and resumes.');
+    assert.doesNotMatch(await rowOf('Fire').locator('td').nth(1).textContent(), /\bP\b/);
+    await page.locator('#controls').getByRole('button', { name: 'Close' }).click();
+    // D now moves the ship right, as the arrow does.
+    const playerX = labelAddress('player_x');
+    await page.keyboard.down('Digit1');
+    await page.waitForTimeout(150);
+    await page.keyboard.up('Digit1');
+    await page.waitForFunction((a) => window.vorlix.m._vorlix_peek(window.vorlix.session, a) === 112,
+      playerX);
+    await page.keyboard.down('KeyD');
+    await page.waitForFunction((a) => window.vorlix.m._vorlix_peek(window.vorlix.session, a) > 130,
+      playerX, { timeout: 10000 });
+    await page.keyboard.up('KeyD');
+    // The binding is kept in the settings in the desktop's text form, and read back on a reload.
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('vorlix.settings')).bindings.right);
+    assert.match(kept, /^key:114 pad:button:dpright .* key:40$/);
+    await page.click('#controlsButton');
+    assert.match(await rowOf('Right').locator('td').nth(1).textContent(), /, D$/);
+    await page.click('#controlsDefaults');
+    await page.click('#controlsButton');
+    assert.doesNotMatch(await rowOf('Right').locator('td').nth(1).textContent(), /, D$/);
+    await context.close();
+  });
+
   test('plays from a pad: Start starts a game, the left stick moves the ship', async () => {
     const context = await session.browser.newContext();
     await context.addInitScript(() => {
