@@ -57,7 +57,11 @@ inline constexpr std::uint8_t kCountDown[] = {
     0x80, 0xFB,  //       BRA loop
 };
 
-enum class Program { loop, nops, branchToSelf, countDown };
+// The NOP sled as a loop: the same NOPs, closed by a JMP back to the start. Every NOP runs the
+// same host code as in the stream, but the NOP's dispatch has now also led to the JMP.
+inline constexpr std::int32_t kNopLoopLength = 4000;
+
+enum class Program { loop, nops, branchToSelf, countDown, nopLoop };
 
 // A processor over its own bus (allocated, as the board is a few hundred KB), running one of the
 // programs from 0x0200 with interrupts masked as after reset.
@@ -76,6 +80,13 @@ struct BenchMachine {
         bus->memory[0x0200 + i] = kBranchToSelf[i];
     } else if (program == Program::countDown) {
       for (std::size_t i = 0; i < sizeof kCountDown; ++i) bus->memory[0x0200 + i] = kCountDown[i];
+    } else if (program == Program::nopLoop) {
+      for (std::int32_t i = 0; i < kNopLoopLength; ++i)
+        bus->memory[static_cast<std::size_t>(0x0200 + i)] = 0xEA;
+      const auto jmp = static_cast<std::size_t>(0x0200 + kNopLoopLength);
+      bus->memory[jmp] = 0x4C;  // JMP $0200
+      bus->memory[jmp + 1] = 0x00;
+      bus->memory[jmp + 2] = 0x02;
     } else {
       // NOP (0xEA) at every address; pc runs off the end of the array and wraps to 0x0000 & co.
       for (std::int32_t i = 0; i < kMemorySize; ++i)

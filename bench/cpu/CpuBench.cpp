@@ -1,6 +1,6 @@
-// Emulated instructions per second of the core: run6502 over the mixed loop, a stream of NOPs, a
-// branch to itself and a DEX/BNE loop on the flat bus, the mixed loop on the board's bus, and
-// step6502 called one instruction at a time (BenchPrograms.h).
+// Emulated instructions per second of the core: run6502 over the mixed loop, a stream of NOPs, the
+// NOPs as a loop, a branch to itself and a DEX/BNE loop on the flat bus, the mixed loop on the
+// board's bus, and step6502 called one instruction at a time (BenchPrograms.h).
 #include <benchmark/benchmark.h>
 
 #include "BenchPrograms.h"
@@ -32,6 +32,13 @@ void BM_Run6502Nops(benchmark::State& state) {
 BENCHMARK(BM_Run6502Nops);
 
 // The loop shapes: BRA to itself, DEX/BNE, and the NOP stream above as a sled of one-byte steps.
+// The NOPs above as a loop closed by a JMP: the same host code per NOP, its dispatch no longer
+// always to the same place.
+void BM_Run6502NopLoop(benchmark::State& state) {
+  runBatches<FlatBus>(state, Program::nopLoop);
+}
+BENCHMARK(BM_Run6502NopLoop);
+
 void BM_Run6502BranchToSelf(benchmark::State& state) {
   runBatches<FlatBus>(state, Program::branchToSelf);
 }

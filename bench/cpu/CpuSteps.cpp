@@ -3,7 +3,7 @@
 // instructions per emulated instruction are the difference of two runs divided by the difference
 // of their counts (see README.md here).
 //
-//   vorlix_cpu_steps loop|nops|self|countdown flat|board INSTRUCTIONS
+//   vorlix_cpu_steps loop|nops|noploop|self|countdown flat|board INSTRUCTIONS
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -30,8 +30,8 @@ void run(m6502::bench::Program program, long long instructions) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: vorlix_cpu_steps loop|nops|self|countdown flat|board INSTRUCTIONS\n");
+  std::fprintf(
+      stderr, "usage: vorlix_cpu_steps loop|nops|noploop|self|countdown flat|board INSTRUCTIONS\n");
   return 2;
 }
 
@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     program = Program::loop;
   } else if (name == "nops") {
     program = Program::nops;
+  } else if (name == "noploop") {
+    program = Program::nopLoop;
   } else if (name == "self") {
     program = Program::branchToSelf;
   } else if (name == "countdown") {
