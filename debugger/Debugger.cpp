@@ -220,36 +220,36 @@ WhereResolved Debugger::resolve(std::string_view text) const {
   return out;
 }
 
-BreakpointSet Debugger::addBreakpoint(const BreakpointSpec& spec) {
+BreakpointSet Debugger::addBreakpoint(const BreakpointSpec& setup) {
   BreakpointSet out;
-  if (spec.first < 0 || spec.last >= m6502::kMemorySize || spec.last < spec.first) {
+  if (setup.first < 0 || setup.last >= m6502::kMemorySize || setup.last < setup.first) {
     out.fault = "the range must lie within 0 to " + std::to_string(m6502::kMemorySize - 1);
     return out;
   }
-  if ((spec.access & (access::execute | access::read | access::write)) == 0 ||
-      (spec.access & ~(access::execute | access::read | access::write)) != 0) {
+  if ((setup.access & (access::execute | access::read | access::write)) == 0 ||
+      (setup.access & ~(access::execute | access::read | access::write)) != 0) {
     out.fault = "a breakpoint watches execute, read or write";
     return out;
   }
   Breakpoint point;
-  point.spec = spec;
-  if (!trim(spec.condition).empty()) {
-    Expression::Parsed parsed = Expression::parse(spec.condition, info.get());
+  point.setup = setup;
+  if (!trim(setup.condition).empty()) {
+    Expression::Parsed parsed = Expression::parse(setup.condition, info.get());
     if (parsed.fault) {
-      out.fault = "condition '" + spec.condition + "': " + *parsed.fault;
+      out.fault = "condition '" + setup.condition + "': " + *parsed.fault;
       return out;
     }
     point.condition = std::move(parsed.expression);
   }
   // The expressions of a logpoint's message are checked now, so that a typo is said at once.
-  for (std::size_t open = spec.logMessage.find('{'); open != std::string::npos;
-       open = spec.logMessage.find('{', open + 1)) {
-    const std::size_t close = spec.logMessage.find('}', open);
+  for (std::size_t open = setup.logMessage.find('{'); open != std::string::npos;
+       open = setup.logMessage.find('{', open + 1)) {
+    const std::size_t close = setup.logMessage.find('}', open);
     if (close == std::string::npos) {
       out.fault = "log message: a '{' without its '}'";
       return out;
     }
-    std::string_view inner = std::string_view(spec.logMessage).substr(open + 1, close - open - 1);
+    std::string_view inner = std::string_view(setup.logMessage).substr(open + 1, close - open - 1);
     if (inner.substr(0, 3) == "$x:") inner.remove_prefix(3);
     Expression::Parsed parsed = Expression::parse(inner, info.get());
     if (parsed.fault) {
@@ -301,16 +301,16 @@ Debugger::BreakpointsSet Debugger::addBreakpoints(std::string_view text, std::ui
     return out;
   }
   out.where = resolved.where;
-  std::vector<BreakpointSpec> specs;
+  std::vector<BreakpointSpec> setups;
   if (resolved.where.range) {
-    specs.push_back(
+    setups.push_back(
         {resolved.where.addresses[0], resolved.where.last, accessBits, condition, {}, 0});
   } else {
     for (std::int32_t a : resolved.where.addresses)
-      specs.push_back({a, a, accessBits, condition, {}, 0});
+      setups.push_back({a, a, accessBits, condition, {}, 0});
   }
-  for (const BreakpointSpec& spec : specs) {
-    const BreakpointSet set = addBreakpoint(spec);
+  for (const BreakpointSpec& setup : setups) {
+    const BreakpointSet set = addBreakpoint(setup);
     if (set.fault) {
       for (int id : out.ids) removeBreakpoint(id);
       out.ids.clear();
@@ -362,10 +362,10 @@ void Debugger::Impl::rebuildWatch() {
   anyExecute = anyData = false;
   for (const Breakpoint& b : d.points) {
     if (!b.enabled) continue;
-    for (std::int32_t a = b.spec.first; a <= b.spec.last; ++a)
-      watched[static_cast<std::size_t>(a)] |= b.spec.access;
-    anyExecute = anyExecute || (b.spec.access & access::execute) != 0;
-    anyData = anyData || (b.spec.access & (access::read | access::write)) != 0;
+    for (std::int32_t a = b.setup.first; a <= b.setup.last; ++a)
+      watched[static_cast<std::size_t>(a)] |= b.setup.access;
+    anyExecute = anyExecute || (b.setup.access & access::execute) != 0;
+    anyData = anyData || (b.setup.access & (access::read | access::write)) != 0;
   }
   readsBefore.assign(watched.size() + 1, 0);
   writesBefore.assign(watched.size() + 1, 0);
@@ -925,13 +925,13 @@ bool Debugger::Impl::goalReached(bool interrupted, std::uint8_t op) {
 
 bool Debugger::Impl::breakpointHolds(Breakpoint& point, const EvalContext& context, Checks checks) {
   if (!point.condition.text().empty() && point.condition.evaluate(context) == 0) return false;
-  if (checks != Checks::live) return point.spec.logMessage.empty();
+  if (checks != Checks::live) return point.setup.logMessage.empty();
   ++point.hits;
-  if (!point.spec.logMessage.empty()) {
+  if (!point.setup.logMessage.empty()) {
     log(point, context);
     return false;
   }
-  return point.hits >= point.spec.hitTarget;
+  return point.hits >= point.setup.hitTarget;
 }
 
 Stop Debugger::Impl::checkExecute(Checks checks) {
@@ -940,8 +940,8 @@ Stop Debugger::Impl::checkExecute(Checks checks) {
   const EvalContext context{&machine, pc, 0, false, d.stepInFrame};
   Stop stop;
   for (Breakpoint& point : d.points) {
-    if (!point.enabled || (point.spec.access & access::execute) == 0 || pc < point.spec.first ||
-        pc > point.spec.last)
+    if (!point.enabled || (point.setup.access & access::execute) == 0 || pc < point.setup.first ||
+        pc > point.setup.last)
       continue;
     if (breakpointHolds(point, context, checks) && !stop.stopped()) {
       stop = {StopReason::breakpoint, point.id, pc, 0, false};
@@ -956,8 +956,8 @@ Stop Debugger::Impl::checkData(std::int32_t address, std::uint8_t value, bool wr
   const EvalContext context{&d.target, address, value, write, d.stepInFrame};
   Stop stop;
   for (Breakpoint& point : d.points) {
-    if (!point.enabled || (point.spec.access & bit) == 0 || address < point.spec.first ||
-        address > point.spec.last)
+    if (!point.enabled || (point.setup.access & bit) == 0 || address < point.setup.first ||
+        address > point.setup.last)
       continue;
     if (breakpointHolds(point, context, checks) && !stop.stopped()) {
       stop = {StopReason::data, point.id, address, value, write};
@@ -968,7 +968,7 @@ Stop Debugger::Impl::checkData(std::int32_t address, std::uint8_t value, bool wr
 
 void Debugger::Impl::log(const Breakpoint& point, const EvalContext& context) {
   // The message with each {expr} replaced, in the fixed line buffer.
-  const std::string& message = point.spec.logMessage;
+  const std::string& message = point.setup.logMessage;
   std::size_t used = 0;
   std::size_t part = 0;  // which of logValues
   auto put = [&](const char* text, std::size_t n) {

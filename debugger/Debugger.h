@@ -61,9 +61,9 @@ struct BreakpointSpec {
 
 struct Breakpoint {
   int id = 0;  // from 1, never reused
-  BreakpointSpec spec;
-  Expression condition;               // parsed from spec.condition
-  std::vector<Expression> logValues;  // the {expr} of spec.logMessage, in order, parsed
+  BreakpointSpec setup;
+  Expression condition;               // parsed from setup.condition
+  std::vector<Expression> logValues;  // the {expr} of setup.logMessage, in order, parsed
   std::int64_t hits = 0;              // times its condition held, running forward
   bool enabled = true;
 };
@@ -174,7 +174,7 @@ class Debugger {
 
   // --- Breakpoints -------------------------------------------------------------------------------
   WhereResolved resolve(std::string_view where) const;
-  BreakpointSet addBreakpoint(const BreakpointSpec& spec);
+  BreakpointSet addBreakpoint(const BreakpointSpec& setup);
   // "WHERE", "WHERE if CONDITION": an execute breakpoint on each address of WHERE (a range:
   // one over the range) with the condition; the ids, or the fault with nothing set. A leading
   // "read ", "write " or "access " (read or write) watches data instead of accessBits:

@@ -41,11 +41,11 @@ void DemoFrames(benchmark::State& state, Attached attached) {
          {"irq if a == 1 && frame < 0", "move_enemies if [mode] == 99", "move_bombs if x == 99"}) {
       if (debugger->addBreakpoints(where).fault) state.SkipWithError(where);
     }
-    BreakpointSpec spec;
-    spec.first = spec.last = debugger->debugInfo()->symbol("lives")->value;
-    spec.access = access::write;
-    spec.condition = "value == 99";
-    if (debugger->addBreakpoint(spec).fault) state.SkipWithError("data breakpoint");
+    BreakpointSpec setup;
+    setup.first = setup.last = debugger->debugInfo()->symbol("lives")->value;
+    setup.access = access::write;
+    setup.condition = "value == 99";
+    if (debugger->addBreakpoint(setup).fault) state.SkipWithError("data breakpoint");
   }
   if (attached == Attached::hotLoop) {
     // The worst place: the loop the game idles in, thousands of instructions a frame, a
@@ -53,12 +53,12 @@ void DemoFrames(benchmark::State& state, Attached attached) {
     for (const char* where : {"sample_controls if [joy] == 99", "wait_frame if frame < 0"}) {
       if (debugger->addBreakpoints(where).fault) state.SkipWithError(where);
     }
-    BreakpointSpec spec;
-    spec.first = 0x00;
-    spec.last = 0xFF;
-    spec.access = access::write;
-    spec.condition = "value == 1 && frame < 0";
-    if (debugger->addBreakpoint(spec).fault) state.SkipWithError("data breakpoint");
+    BreakpointSpec setup;
+    setup.first = 0x00;
+    setup.last = 0xFF;
+    setup.access = access::write;
+    setup.condition = "value == 1 && frame < 0";
+    if (debugger->addBreakpoint(setup).fault) state.SkipWithError("data breakpoint");
   }
   // Each timing run is the same game: from power-on, kFrames frames.
   constexpr int kFrames = 600;

@@ -311,8 +311,8 @@ void DisassemblyView::refresh() {
     const std::int32_t address = addresses[static_cast<std::size_t>(row)];
     const Breakpoint* mark = nullptr;
     for (const Breakpoint& point : debugger.breakpoints()) {
-      if ((point.spec.access & access::execute) && point.spec.first <= address &&
-          address <= point.spec.last) {
+      if ((point.setup.access & access::execute) && point.setup.first <= address &&
+          address <= point.setup.last) {
         mark = &point;
         if (point.enabled) break;
       }
@@ -427,17 +427,17 @@ bool BreakpointList::add(const QString& text, std::uint8_t accessBits, const QSt
     return false;
   }
   if (!log.trimmed().isEmpty() || fromHit > 0) {
-    std::vector<BreakpointSpec> specs;
+    std::vector<BreakpointSpec> setups;
     for (int id : set.ids) {
-      BreakpointSpec spec = debugger.breakpoint(id)->spec;
-      spec.logMessage = log.trimmed().toStdString();
-      spec.hitTarget = fromHit;
-      specs.push_back(std::move(spec));
+      BreakpointSpec setup = debugger.breakpoint(id)->setup;
+      setup.logMessage = log.trimmed().toStdString();
+      setup.hitTarget = fromHit;
+      setups.push_back(std::move(setup));
       debugger.removeBreakpoint(id);
     }
     std::vector<int> made;
-    for (const BreakpointSpec& spec : specs) {
-      const BreakpointSet one = debugger.addBreakpoint(spec);
+    for (const BreakpointSpec& setup : setups) {
+      const BreakpointSet one = debugger.addBreakpoint(setup);
       if (one.fault) {
         for (int id : made) debugger.removeBreakpoint(id);
         about->setText(fromStd(*one.fault));
@@ -464,20 +464,20 @@ void BreakpointList::refresh() {
     on->setCheckState(point.enabled ? Qt::Checked : Qt::Unchecked);
     list->setItem(row, 0, on);
     list->setItem(row, 1, item(QString::number(point.id)));
-    QString where = fromStd(debugger.describe(point.spec.first));
-    if (point.spec.last != point.spec.first)
-      where += QStringLiteral(" - ") + fromStd(debugger.describe(point.spec.last));
+    QString where = fromStd(debugger.describe(point.setup.first));
+    if (point.setup.last != point.setup.first)
+      where += QStringLiteral(" - ") + fromStd(debugger.describe(point.setup.last));
     list->setItem(row, 2, item(where));
     QStringList kinds;
-    if (point.spec.access & access::execute) kinds << QStringLiteral("execute");
-    if (point.spec.access & access::read) kinds << QStringLiteral("read");
-    if (point.spec.access & access::write) kinds << QStringLiteral("write");
+    if (point.setup.access & access::execute) kinds << QStringLiteral("execute");
+    if (point.setup.access & access::read) kinds << QStringLiteral("read");
+    if (point.setup.access & access::write) kinds << QStringLiteral("write");
     list->setItem(row, 3, item(kinds.join(QStringLiteral(", "))));
     list->setItem(row, 4, item(QString::number(point.hits)));
-    QString condition = fromStd(point.spec.condition);
-    if (!point.spec.logMessage.empty())
+    QString condition = fromStd(point.setup.condition);
+    if (!point.setup.logMessage.empty())
       condition += (condition.isEmpty() ? QString() : QStringLiteral("; ")) +
-                   QStringLiteral("log \"") + fromStd(point.spec.logMessage) + QLatin1Char('"');
+                   QStringLiteral("log \"") + fromStd(point.setup.logMessage) + QLatin1Char('"');
     list->setItem(row, 5, item(condition));
   }
   filling = false;

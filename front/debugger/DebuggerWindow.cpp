@@ -313,9 +313,9 @@ void DebuggerWindow::reverseContinue() {
 
 void DebuggerWindow::runTo(std::int32_t address) {
   if (runToPoint != 0) attached->removeBreakpoint(runToPoint);
-  BreakpointSpec spec;
-  spec.first = spec.last = address;
-  runToPoint = attached->addBreakpoint(spec).id;
+  BreakpointSpec setup;
+  setup.first = setup.last = address;
+  runToPoint = attached->addBreakpoint(setup).id;
   if (isStopped) {
     resume();
   } else {
@@ -325,17 +325,17 @@ void DebuggerWindow::runTo(std::int32_t address) {
 
 void DebuggerWindow::toggleBreakpoint(std::int32_t address) {
   for (const Breakpoint& point : attached->breakpoints()) {
-    if (point.spec.first == address && point.spec.last == address &&
-        point.spec.access == access::execute && point.id != runToPoint) {
+    if (point.setup.first == address && point.setup.last == address &&
+        point.setup.access == access::execute && point.id != runToPoint) {
       attached->removeBreakpoint(point.id);
       breakpoints->refresh();
       code->refresh();
       return;
     }
   }
-  BreakpointSpec spec;
-  spec.first = spec.last = address;
-  const BreakpointSet set = attached->addBreakpoint(spec);
+  BreakpointSpec setup;
+  setup.first = setup.last = address;
+  const BreakpointSet set = attached->addBreakpoint(setup);
   if (set.fault) statusBar()->showMessage(fromStd(*set.fault), 5000);
   breakpoints->refresh();
   code->refresh();

@@ -37,10 +37,10 @@ TEST(Breakpoints, ExecuteStopsBeforeTheInstructionAndResumesPastIt) {
 TEST(Breakpoints, ConditionsHitTargetsAndLogpoints) {
   DemoRun run;
   // Stops only once the interrupt has come 5 times: its counter is in zero page.
-  BreakpointSpec spec;
-  spec.first = spec.last = label("irq");
-  spec.hitTarget = 5;
-  const BreakpointSet counted = run.debugger->addBreakpoint(spec);
+  BreakpointSpec setup;
+  setup.first = setup.last = label("irq");
+  setup.hitTarget = 5;
+  const BreakpointSet counted = run.debugger->addBreakpoint(setup);
   ASSERT_FALSE(counted.fault);
   std::vector<std::string> logged;
   run.debugger->setLogSink([&](std::string_view line) { logged.emplace_back(line); });
@@ -83,17 +83,17 @@ TEST(Breakpoints, DataBreakpointsSeeWritesOfEveryKindAndReadsThroughPorts) {
     DemoRun run;
     const WhereResolved where = run.debugger->resolve(c.where);
     ASSERT_FALSE(where.fault) << *where.fault;
-    BreakpointSpec spec;
-    spec.first = where.where.addresses[0];
-    spec.last = where.where.range ? where.where.last : spec.first;
-    spec.access = c.access;
-    spec.condition = c.condition;
-    ASSERT_FALSE(run.debugger->addBreakpoint(spec).fault);
+    BreakpointSpec setup;
+    setup.first = where.where.addresses[0];
+    setup.last = where.where.range ? where.where.last : setup.first;
+    setup.access = c.access;
+    setup.condition = c.condition;
+    ASSERT_FALSE(run.debugger->addBreakpoint(setup).fault);
     const Stop stop = run.frames(300);
     ASSERT_EQ(stop.reason, StopReason::data);
     EXPECT_EQ(stop.write, c.access == access::write);
-    EXPECT_GE(stop.address, spec.first);
-    EXPECT_LE(stop.address, spec.last);
+    EXPECT_GE(stop.address, setup.first);
+    EXPECT_LE(stop.address, setup.last);
     if (stop.write) {
       EXPECT_EQ(run.machine->board.memory[static_cast<std::size_t>(stop.address)], stop.value);
     } else {

@@ -449,7 +449,7 @@ class DebuggerWindowTest : public QObject {
                       ->text();
               QVERIFY(clickMargin(debugger, wanted));
               marked = debugger.debugger().breakpoints().size() == 1 &&
-                       debugger.debugger().breakpoints().front().spec.first == wanted;
+                       debugger.debugger().breakpoints().front().setup.first == wanted;
               QVERIFY(activate(debugger));
               QTest::keyClick(&debugger, Qt::Key_F9);
             },

@@ -415,19 +415,19 @@ std::optional<std::string> DapServer::launch(const json& arguments) {
 
 BreakpointSpec DapServer::specFrom(const json& breakpoint, std::int32_t first, std::int32_t last,
                                    std::uint8_t accessBits) const {
-  BreakpointSpec spec;
-  spec.first = first;
-  spec.last = last;
-  spec.access = accessBits;
-  spec.condition = breakpoint.value("condition", std::string());
-  spec.logMessage = breakpoint.value("logMessage", std::string());
+  BreakpointSpec setup;
+  setup.first = first;
+  setup.last = last;
+  setup.access = accessBits;
+  setup.condition = breakpoint.value("condition", std::string());
+  setup.logMessage = breakpoint.value("logMessage", std::string());
   const std::string hits = breakpoint.value("hitCondition", std::string());
   if (!hits.empty()) {
     char* stop = nullptr;
     const long long n = std::strtoll(hits.c_str(), &stop, 10);
-    spec.hitTarget = stop != hits.c_str() && *stop == '\0' && n > 0 ? n : -1;
+    setup.hitTarget = stop != hits.c_str() && *stop == '\0' && n > 0 ? n : -1;
   }
-  return spec;
+  return setup;
 }
 
 json DapServer::setBreakpoints(const json& arguments) {
@@ -453,9 +453,9 @@ json DapServer::setBreakpoints(const json& arguments) {
     }
     const std::string fault = [&]() -> std::string {
       for (std::int32_t address : where.where.addresses) {
-        BreakpointSpec spec = specFrom(wanted, address, address, access::execute);
-        if (spec.hitTarget < 0) return "the hit count must be a whole number from 1";
-        const BreakpointSet set = debugger->addBreakpoint(spec);
+        BreakpointSpec setup = specFrom(wanted, address, address, access::execute);
+        if (setup.hitTarget < 0) return "the hit count must be a whole number from 1";
+        const BreakpointSet set = debugger->addBreakpoint(setup);
         if (set.fault) return *set.fault;
         ids.push_back(set.id);
         answer["id"] = set.id;
@@ -490,10 +490,10 @@ json DapServer::setInstructionBreakpoints(const json& arguments) {
       continue;
     }
     const auto address = static_cast<std::int32_t>(*base + offset);
-    const BreakpointSpec spec = specFrom(wanted, address, address, access::execute);
-    const BreakpointSet set = spec.hitTarget < 0
+    const BreakpointSpec setup = specFrom(wanted, address, address, access::execute);
+    const BreakpointSet set = setup.hitTarget < 0
                                   ? BreakpointSet{0, "the hit count must be a whole number from 1"}
-                                  : debugger->addBreakpoint(spec);
+                                  : debugger->addBreakpoint(setup);
     if (set.fault) {
       answer["message"] = *set.fault;
     } else {
@@ -539,10 +539,10 @@ json DapServer::setDataBreakpoints(const json& arguments) {
       answer["message"] = "'" + id + "' is not an address of the machine";
     } else {
       const auto a = static_cast<std::int32_t>(*address);
-      const BreakpointSpec spec = specFrom(wanted, a, a, bits);
+      const BreakpointSpec setup = specFrom(wanted, a, a, bits);
       const BreakpointSet set =
-          spec.hitTarget < 0 ? BreakpointSet{0, "the hit count must be a whole number from 1"}
-                             : debugger->addBreakpoint(spec);
+          setup.hitTarget < 0 ? BreakpointSet{0, "the hit count must be a whole number from 1"}
+                              : debugger->addBreakpoint(setup);
       if (set.fault) {
         answer["message"] = *set.fault;
       } else {

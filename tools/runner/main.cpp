@@ -270,8 +270,8 @@ void reportHit(const vorlix::Debugger& debugger, const vorlix::Stop& stop) {
     std::printf(": %s $%02X at %s", stop.write ? "wrote" : "read", stop.value,
                 debugger.describe(stop.address).c_str());
   }
-  if (point && !point->spec.condition.empty())
-    std::printf(" (if %s)", point->spec.condition.c_str());
+  if (point && !point->setup.condition.empty())
+    std::printf(" (if %s)", point->setup.condition.c_str());
   std::printf("\nframe %lld, step %d, cycle %d\n", static_cast<long long>(machine.frameCount),
               debugger.position().step, static_cast<int>(cpu.cycleCount));
   std::printf("pc $%04X %s\n", static_cast<unsigned>(cpu.pc), debugger.describe(cpu.pc).c_str());
