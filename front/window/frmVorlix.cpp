@@ -287,7 +287,7 @@ void frmVorlix::buildMenus() {
       addEntry(mnuOptions, "mnuOptionsResetSettings", QStringLiteral("Reset se&ttings"),
                &frmVorlix::mnuOptionsResetSettings_Click);
   updateRecentMenu();
-  for (QAction* mark : {mnuOptionsPause, mnuOptionsFullScreen}) mark->setCheckable(true);
+  mnuOptionsPause->setCheckable(true);
   for (const SwitchRow& row : kSwitchRows) {
     QAction* entry = this->*row.entry;
     entry->setCheckable(true);
@@ -341,9 +341,7 @@ void frmVorlix::Form_Load() {
   const QScreen* at = screen();
   setMaximumSize(at ? (chosen.fullScreen ? at->geometry() : at->availableGeometry()).size()
                     : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-  if (chosen.fullScreen) {
-    mnuOptionsFullScreen_Click();
-  } else {
+  if (!applyWindowStates(chosen, Taken::AtStart)) {
     show();
     // The native window has the options' geometry already; the widget learns it later.
     const QWindow* shown = windowHandle();
@@ -709,10 +707,7 @@ void frmVorlix::mnuOptionsResetSettings_Click() {
 void frmVorlix::resetSettings() {
   playerActing = false;  // nothing of this is the player's own choice to save
   settings.remove();
-  if (isFullScreen()) {
-    placement.forgetMaximised();
-    mnuOptionsFullScreen_Click();
-  }
+  applyWindowStates(Options{}, Taken::AtReset);
   if (isMaximized()) showNormal();
   for (const GroupRow& row : kGroupRows) (this->*row.take)(row.choice->byDefault, Taken::AtReset);
   setGeometry(placement.startGeometry());
@@ -730,22 +725,45 @@ void frmVorlix::resetSettings() {
 
 // Each on/off choice bound to its entry in one row: the entry's check mark is the choice; its
 // handler follows the choice and saves it (rememberChoices); the start (Form_Load) and the reset
-// (resetSettings) set it by triggering the entry. A new on/off choice is its declaration in
-// Choices.h, its entry and handler in buildMenus, and a row here.
-const std::array<frmVorlix::SwitchRow, 4> frmVorlix::kSwitchRows{{
+// (resetSettings) set it by triggering the entry, or, for the window's own state, through the
+// row's routine. A new on/off choice is its declaration in Choices.h, its entry and handler in
+// buildMenus, and a row here.
+const std::array<frmVorlix::SwitchRow, 5> frmVorlix::kSwitchRows{{
     {&kRealTime, &Options::realTime, &frmVorlix::mnuOptionsRealTime},
     {&kPauseOnFocusLoss, &Options::pauseOnFocusLoss, &frmVorlix::mnuOptionsPauseOnFocusLoss},
     {&kRewind, &Options::rewind, &frmVorlix::mnuOptionsRewind},
     {&kMessages, &Options::messages, &frmVorlix::mnuOptionsMessages},
+    {&kFullScreen, &Options::fullScreen, &frmVorlix::mnuOptionsFullScreen,
+     &frmVorlix::takeFullScreen},
 }};
 
 void frmVorlix::applySwitches(const Options& wanted, bool defaultsToo) {
   for (const SwitchRow& row : kSwitchRows) {
+    if (row.takeWindowState) continue;
     QAction* entry = this->*row.entry;
     const bool value = wanted.*row.member;
     if (!defaultsToo && value == row.choice->byDefault) continue;
     if (entry->isChecked() != value) entry->trigger();
   }
+}
+
+bool frmVorlix::applyWindowStates(const Options& wanted, Taken moment) {
+  bool shown = false;
+  for (const SwitchRow& row : kSwitchRows) {
+    if (!row.takeWindowState) continue;
+    const bool value = wanted.*row.member;
+    if (moment != Taken::AtReset && value == row.choice->byDefault) continue;
+    (this->*row.takeWindowState)(value, moment);
+    shown = true;
+  }
+  return shown && moment != Taken::AtReset;
+}
+
+// Leaving full screen at the reset goes back to the normal window, never to a maximised one.
+void frmVorlix::takeFullScreen(bool on, Taken moment) {
+  if (on == isFullScreen()) return;
+  if (moment == Taken::AtReset) placement.forgetMaximised();
+  mnuOptionsFullScreen_Click();
 }
 
 // --- The choices among values, one row each ------------------------------------------------------

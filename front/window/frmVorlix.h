@@ -215,20 +215,30 @@ class frmVorlix : public QMainWindow {
   // named on the command line, from what the run started with), the size and place at the end
   // when they changed, the folders when one opens.
   void rememberChoices();
-  // The on/off choices, each bound in one row to its Options member and its entry.
+  // When a row's value is taken: at the start, at the start over the window's saved place (the
+  // zoom then keeps the saved size), or at the reset.
+  enum class Taken { AtStart, AtStartOverSavedPlace, AtReset };
+  // The on/off choices, each bound in one row to its Options member and its entry. A choice that
+  // is the window's own state (full screen) names the routine that takes it: the start takes it
+  // in place of the window's first show, the reset first of all, and its mark follows the window
+  // (followWindowState) rather than the entry.
   struct SwitchRow {
     const Switch* choice;
     bool Options::*member;
     QAction* frmVorlix::*entry;
+    void (frmVorlix::*takeWindowState)(bool on, Taken moment) = nullptr;
   };
-  static const std::array<SwitchRow, 4> kSwitchRows;
+  static const std::array<SwitchRow, 5> kSwitchRows;
   // Triggers each entry whose mark differs from wanted; unless defaultsToo, only for the choices
-  // that wanted changes from their defaults (the start: what was chosen before it stays).
+  // that wanted changes from their defaults (the start: what was chosen before it stays). The
+  // window's own states are left to applyWindowStates.
   void applySwitches(const Options& wanted, bool defaultsToo);
+  // The rows of the window's own states: each one that wanted moves from its default (at the
+  // start) or every one (at the reset) is taken. True when one of them showed the window.
+  bool applyWindowStates(const Options& wanted, Taken moment);
+  void takeFullScreen(bool on, Taken moment);
   // The choices among values (a radio group, an entry with a check mark per value), each bound in
-  // one row to its Options member, its value's entry and the routine that takes a value: at the
-  // start, over the window's saved place (the zoom then keeps the saved size), or at the reset.
-  enum class Taken { AtStart, AtStartOverSavedPlace, AtReset };
+  // one row to its Options member, its value's entry and the routine that takes a value.
   struct GroupRow {
     const Range* choice;
     int Options::*member;

@@ -50,6 +50,12 @@ expect 3 "wrote \$C8 at step_count" "$runner" --play "$movie" --break 'write ste
 
 # Never hit: the movie plays to its end and checks out.
 expect 0 "verified" "$runner" --play "$movie" --break 'irq if frame < 0' "$roms"
+# A movie of this build's format (the shipped one is older) checks out under the debugger too,
+# with a Reset and a frame skip change on the way.
+printf '........ 70\nreset\n.....1.. 5\nframe-skip 2\n...RF... 120\n' >"$work/steps.txt"
+expect 0 "movie of 195 frames saved" "$runner" --seed 11 --input "$work/steps.txt" \
+  --record "$work/new.vmovie" "$roms"
+expect 0 "verified" "$runner" --play "$work/new.vmovie" --break 'irq if frame < 0' "$roms"
 
 # Refused places and conditions.
 expect 2 "--break mian_loop: 'mian_loop': column 1: unknown symbol 'mian_loop'" \

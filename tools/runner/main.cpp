@@ -33,6 +33,7 @@
 #include "MachineState.h"
 #include "Movie.h"
 #include "Rewind.h"
+#include "Timeline.h"
 #include "vorlix.h"
 #ifdef VORLIX_RUNNER_PNG
 #include "png.h"
@@ -347,13 +348,13 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  std::optional<vorlix::MoviePlayer> player;
-  vorlix::Movie played;  // what the debugger plays, step by step
+  const bool debugged = !options.breaks.empty() || !options.trace.empty();
+  const bool playing = !options.play.empty();
+  std::optional<vorlix::Movie> played;  // read; given to the course unless the debugger plays it
   if (!options.play.empty()) {
     vorlix::MovieRead read = vorlix::readMovieFile(options.play);
     if (read.fault) return cannot(options.play + ": " + *read.fault);
-    played = read.movie;
-    player.emplace(std::move(read.movie));
+    played = std::move(read.movie);
   }
   std::vector<vorlix::MovieStep> script;
   if (!options.input.empty()) {
@@ -373,9 +374,17 @@ int main(int argc, char** argv) {
   }
 
   vorlix::ImageSurface surface;
-  std::optional<vorlix::MovieRecorder> recorder;
-  if (player) {
-    if (auto fault = player->begin(*machine, surface)) return cannot(options.play + ": " + *fault);
+  // The run's course: its frames and Resets, and the movie that it plays or records.
+  vorlix::Timeline course(*machine, surface);
+  if (playing && debugged) {
+    // The debugger is fed the movie's steps one by one (below); the player only puts the machine
+    // at the movie's start.
+    vorlix::MoviePlayer starting(*played);
+    if (auto fault = starting.begin(*machine, surface)) {
+      return cannot(options.play + ": " + *fault);
+    }
+  } else if (playing) {
+    if (auto fault = course.play(std::move(*played))) return cannot(options.play + ": " + *fault);
   } else {
     // The frame skip is set before a recording starts, which notes it as it is.
     if (!options.loadState.empty()) {
@@ -385,12 +394,12 @@ int main(int argc, char** argv) {
       machine->board.redrawSurface(surface);
       surface.resetCounters();
       if (options.skip) machine->frameSkip = *options.skip;
-      if (!options.record.empty()) recorder = vorlix::MovieRecorder::fromHere(*machine);
+      if (!options.record.empty()) course.recordFromHere();
     } else {
       const std::uint64_t seed = options.seed.value_or(machine->seed());
       if (options.skip) machine->frameSkip = *options.skip;
       if (!options.record.empty()) {
-        recorder = vorlix::MovieRecorder::fromPowerOn(*machine, surface, seed);
+        course.recordFromPowerOn(seed);
       } else {
         machine->powerOn(seed, surface);
       }
@@ -400,7 +409,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<vorlix::Debugger> debugger;
-  if (!options.breaks.empty() || !options.trace.empty()) {
+  if (debugged) {
     debugger = std::make_unique<vorlix::Debugger>(*machine);
     if (auto fault = debugger->loadDebugInfoBeside(options.folder)) {
       std::fprintf(stderr, "vorlix-runner: %s; carrying on without symbols\n", fault->c_str());
@@ -421,31 +430,28 @@ int main(int argc, char** argv) {
     if (debugger) {
       const vorlix::Stop stop = debugger->runFrame(surface);
       if (stop.stopped()) hit = stop;
-    } else if (recorder) {
-      recorder->runFrame(*machine, surface);
     } else {
-      machine->runFrame(surface);
+      course.runFrame();
     }
     if (ring) ring->push(*machine);
   };
   auto reset = [&] {
     if (debugger) {
       debugger->reset(surface);
-    } else if (recorder) {
-      recorder->reset(*machine, surface);
     } else {
-      machine->reset(surface);
+      course.reset();
     }
   };
   std::int64_t frames = 0;
   std::optional<std::int64_t> diverged;  // a movie played under the debugger
   const auto start = std::chrono::steady_clock::now();
-  if (player && debugger) {
-    // The movie's steps one by one, as MoviePlayer takes them, through the debugger.
+  if (playing && debugger) {
+    // The movie's steps one by one, as MoviePlayer takes them, through the debugger; each check
+    // holds the hash of the movie's own format.
     auto check = [&](std::uint64_t expected) {
-      if (!diverged && vorlix::stateHash(*machine) != expected) diverged = frames;
+      if (!diverged && vorlix::movieCheck(*machine, played->format) != expected) diverged = frames;
     };
-    for (const vorlix::MovieStep& step : played.steps) {
+    for (const vorlix::MovieStep& step : played->steps) {
       if (hit) break;
       switch (step.kind) {
         case vorlix::MovieStep::Kind::frame:
@@ -464,13 +470,10 @@ int main(int argc, char** argv) {
           break;
       }
     }
-    if (!hit) check(played.finalHash);
-  } else if (player) {
-    while (!player->finished()) {
-      player->runFrame(*machine, surface);
-      if (ring) ring->push(*machine);
-    }
-    frames = player->framesRun();
+    if (!hit) check(played->finalHash);
+  } else if (playing) {
+    while (!course.playbackFinished()) frame();
+    frames = course.framesPlayed();
   } else if (!options.input.empty()) {
     for (const vorlix::MovieStep& step : script) {
       if (hit) break;
@@ -523,13 +526,13 @@ int main(int argc, char** argv) {
   }
 
   int status = kChecked;
-  if (player && debugger) {
+  if (playing && debugger) {
     std::printf("%s\n",
                 diverged ? ("diverged at frame " + std::to_string(*diverged)).c_str() : "verified");
     if (diverged) status = kCheckFailed;
-  } else if (player) {
-    std::printf("%s\n", player->verdict().c_str());
-    if (player->divergedAt()) status = kCheckFailed;
+  } else if (playing) {
+    if (course.playbackDiverged()) status = kCheckFailed;
+    std::printf("%s\n", course.stopPlayback().c_str());
   }
   if (!options.saveState.empty()) {
     if (auto fault = vorlix::saveStateFile(*machine, options.saveState)) {
@@ -539,8 +542,8 @@ int main(int argc, char** argv) {
     std::printf("state saved as %s: %zu bytes, %zu before compression\n", options.saveState.c_str(),
                 saved.bytes.size(), vorlix::kStateFileSections);
   }
-  if (recorder) {
-    const vorlix::Movie movie = recorder->finish(*machine);
+  if (const std::optional<vorlix::Movie> recorded = course.stopRecording()) {
+    const vorlix::Movie& movie = *recorded;
     if (auto fault = vorlix::writeMovieFile(movie, options.record)) {
       return cannot(options.record + ": " + *fault);
     }
