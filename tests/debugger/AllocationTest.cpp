@@ -8,10 +8,6 @@
 namespace vorlix::test {
 namespace {
 
-std::int32_t label(const char* name) {
-  return demoLabels().at(name);
-}
-
 TEST(Allocation, NoneWhileFramesRunWithBreakpoints) {
   DemoRun run;
   ASSERT_FALSE(run.debugger->addBreakpoints("irq if [step_count] == 255").fault);

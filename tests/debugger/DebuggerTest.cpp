@@ -12,10 +12,6 @@
 namespace vorlix::test {
 namespace {
 
-std::int32_t label(const char* name) {
-  return demoLabels().at(name);
-}
-
 TEST(Breakpoints, ExecuteStopsBeforeTheInstructionAndResumesPastIt) {
   DemoRun run;
   const auto set = run.debugger->addBreakpoints("sample_controls");

@@ -35,6 +35,11 @@ inline std::map<std::string, std::int32_t> demoLabels() {
   return labels;
 }
 
+// One label's address from that file.
+inline std::int32_t label(const char* name) {
+  return demoLabels().at(name);
+}
+
 // The number of the first line of demo.s that is `text` (leading blanks ignored), after the
 // first line that is `after`; 0 when there is none.
 inline int demoLine(const std::string& text, const std::string& after = {}) {

@@ -13,19 +13,8 @@ mkdir -p "$4"
 work=$(mktemp -d "$4/break-XXXXXX")
 failures=0
 
-# expect <status> <text in the output> <command...>
-expect() {
-  local status=$1 text=$2
-  shift 2
-  local rc=0
-  output=$("$@" 2>&1) || rc=$?
-  if [ "$rc" -ne "$status" ] || ! grep -qF -- "$text" <<<"$output"; then
-    echo "FAILED: $* exited $rc (expected $status) with:" >&2
-    echo "$output" | sed 's/^/    /' >&2
-    echo "    expected the output to hold: $text" >&2
-    failures=$((failures + 1))
-  fi
-}
+# expect <status> <text in the output> <command...> (expect.sh)
+source "$(dirname "$0")/expect.sh"
 
 expect 3 "pc \$703D irq (demo.s:" "$runner" --play "$movie" --break "irq if frame == 100" "$roms"
 first=$output

@@ -16,19 +16,8 @@ work=$(mktemp -d "$3/runner-XXXXXX")
 png=$4
 failures=0
 
-# expect <status> <text in the output> <command...>
-expect() {
-  local status=$1 text=$2
-  shift 2
-  local output rc=0
-  output=$("$@" 2>&1) || rc=$?
-  if [ "$rc" -ne "$status" ] || ! grep -qF -- "$text" <<<"$output"; then
-    echo "FAILED: $* exited $rc (expected $status) with:" >&2
-    echo "$output" | sed 's/^/    /' >&2
-    echo "    expected the output to hold: $text" >&2
-    failures=$((failures + 1))
-  fi
-}
+# expect <status> <text in the output> <command...> (expect.sh)
+source "$(dirname "$0")/expect.sh"
 
 cat >"$work/game.txt" <<'EOF'
 # the title screen, then a game: 1, the ship right and left, firing
