@@ -66,17 +66,20 @@ void Cpu6502<B, State>::immediate6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::zp6502() {
-  ea = mem(pc++);
+  ea = mem(pc);
+  ++pc;
 }
 
 template <Bus B, class State>
 void Cpu6502<B, State>::zpx6502() {
-  ea = (read6502(pc++) + x) & 0xFF;  // this mode fetches its operand through the bus
+  ea = (read6502(pc) + x) & 0xFF;  // this mode fetches its operand through the bus
+  ++pc;
 }
 
 template <Bus B, class State>
 void Cpu6502<B, State>::zpy6502() {
-  ea = (mem(pc++) + y) & 0xFF;
+  ea = (mem(pc) + y) & 0xFF;
+  ++pc;
 }
 
 template <Bus B, class State>
@@ -99,7 +102,8 @@ void Cpu6502<B, State>::absy6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::relative6502() {
-  ea = static_cast<std::int8_t>(mem(pc++));  // 0x80 and up stand for the byte - 256
+  ea = static_cast<std::int8_t>(mem(pc));  // 0x80 and up stand for the byte - 256
+  ++pc;
 }
 
 template <Bus B, class State>
@@ -119,7 +123,8 @@ void Cpu6502<B, State>::indabsx6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::indx6502() {
-  value = static_cast<std::uint8_t>(mem(pc++) + x);
+  value = static_cast<std::uint8_t>(mem(pc) + x);
+  ++pc;
   ea = mem(value) | (mem(value + 1) << 8);  // high byte of pointer 0xFF comes from 0x0100
 }
 
@@ -130,7 +135,8 @@ void Cpu6502<B, State>::indy6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::indy6502(bool pageCycle) {
-  value = read6502(pc++);
+  value = read6502(pc);
+  ++pc;
   // Low pointer byte first: bus reads may have side effects, so their order is fixed.
   const std::int32_t lo = read6502(value);
   const std::int32_t base = lo | (read6502(value + 1) << 8);
@@ -141,7 +147,8 @@ void Cpu6502<B, State>::indy6502(bool pageCycle) {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::indzp6502() {
-  value = mem(pc++);
+  value = mem(pc);
+  ++pc;
   ea = mem(value) | (read6502(value + 1) << 8);  // low byte straight, high byte through the bus
 }
 

@@ -275,7 +275,7 @@ class Cpu6502 : public State {
   void wrapPc();
   void checkInterrupt();
   void runSteps(int steps);
-  int stretchLength() const;
+  int stretchLength(int batchSteps) const;
   template <int Op>
   bool continueStretch(int& n) const;
   int stepsLeft = 0;  // steps of the batch not yet given to a stretch; 0 outside a batch
@@ -529,15 +529,15 @@ template <Bus B, class State>
   live.pc = pc;
   live.ea = ea;
   live.setStatus(p);
-  live.stepsLeft = steps;
-  while (live.stepsLeft > 0) {
+  stepsLeft = steps;
+  while (stepsLeft > 0) {
     live.wrapPc();  // the fetch's pc check, once per stretch
-    int n = live.stretchLength();
-    live.stepsLeft -= n;
+    int n = live.stretchLength(stepsLeft);
+    stepsLeft -= n;
     goto* cases[live.mem(live.pc)];
     M6502_GRID(M6502_CASE)
   stretchEnd:
-    live.stepsLeft += n;  // the steps of a stretch that a branch cut short go back to the batch
+    stepsLeft += n;  // the steps of a stretch that a branch cut short go back to the batch
     live.checkInterrupt();
   }
   static_cast<CpuState&>(*this) = live;
@@ -552,11 +552,11 @@ template <Bus B, class State>
 #pragma GCC diagnostic pop
 
 template <Bus B, class State>
-int Cpu6502<B, State>::stretchLength() const {
+int Cpu6502<B, State>::stretchLength(int batchSteps) const {
   if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit) return 1;
   const std::int64_t headroom = std::int64_t{kInterruptThreshold} - 1 - cycleCount;
   const std::int64_t n =
-      std::min<std::int64_t>({headroom / kMaxStepCycles, kMaxStretch, stepsLeft});
+      std::min<std::int64_t>({headroom / kMaxStepCycles, kMaxStretch, batchSteps});
   return n < 1 ? 1 : static_cast<int>(n);
 }
 

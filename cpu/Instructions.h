@@ -41,7 +41,7 @@ void Cpu6502<B, State>::adc6502() {
   addrMode6502<Op>();
   value = read6502(ea);
   addWithCarry(value);
-  if (p & flag::D) {
+  if (p & flag::D) [[unlikely]] {
     p &= ~flag::C;
     decimalCorrect();
   } else {
@@ -56,7 +56,7 @@ void Cpu6502<B, State>::sbc6502() {
   addrMode6502<Op>();
   value = static_cast<std::uint8_t>(read6502(ea) ^ 0xFF);
   addWithCarry(value);
-  if (p & flag::D) {
+  if (p & flag::D) [[unlikely]] {
     a = static_cast<std::uint8_t>(a - 0x66);
     p &= ~flag::C;
     decimalCorrect();
@@ -460,7 +460,8 @@ void Cpu6502<B, State>::branchIf() {
     relative6502();
     takeBranch();
   } else {
-    value = mem(pc++);
+    value = mem(pc);
+    ++pc;
   }
 }
 
