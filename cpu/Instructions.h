@@ -40,11 +40,13 @@ template <int Op>
 void Cpu6502<B, State>::adc6502() {
   addrMode6502<Op>();
   value = read6502(ea);
-  addWithCarry(value);
+  // Decimal mode first and on its own, so that the binary path, the common one, runs straight.
   if (p & flag::D) [[unlikely]] {
+    addWithCarry(value);
     p &= ~flag::C;
     decimalCorrect();
   } else {
+    addWithCarry(value);
     ++cycleCount;  // the extra cycle is charged in binary mode here, not in decimal mode
   }
   setZN(a);
@@ -55,12 +57,13 @@ template <int Op>
 void Cpu6502<B, State>::sbc6502() {
   addrMode6502<Op>();
   value = static_cast<std::uint8_t>(read6502(ea) ^ 0xFF);
-  addWithCarry(value);
   if (p & flag::D) [[unlikely]] {
+    addWithCarry(value);
     a = static_cast<std::uint8_t>(a - 0x66);
     p &= ~flag::C;
     decimalCorrect();
   } else {
+    addWithCarry(value);
     ++cycleCount;
   }
   setZN(a);
