@@ -141,7 +141,8 @@ void Cpu6502<B, State>::indy6502(bool pageCycle) {
   const std::int32_t lo = read6502(value);
   const std::int32_t base = lo | (read6502(value + 1) << 8);
   // Only the seven (zp),Y reads (cycle entry 5) pay for a page crossing; STA (zp),Y does not.
-  if (pageCycle && (base >> 8) != ((base + y) >> 8)) ++cycleCount;
+  // Y crosses a page exactly when it carries out of the pointer's low byte.
+  if (pageCycle) cycleCount += (lo + y) >> 8;
   ea = base + y;  // not wrapped at 0xFFFF
 }
 
