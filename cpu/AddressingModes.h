@@ -90,13 +90,13 @@ void Cpu6502<B, State>::abs6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::absx6502() {
-  ea = word(pc) + x;  // not wrapped at 0xFFFF, and no page-crossing cycle
+  ea = Address{word(pc)} + x;  // not wrapped at 0xFFFF, and no page-crossing cycle
   pc += 2;
 }
 
 template <Bus B, class State>
 void Cpu6502<B, State>::absy6502() {
-  ea = word(pc) + y;
+  ea = Address{word(pc)} + y;
   pc += 2;
 }
 
@@ -139,7 +139,7 @@ void Cpu6502<B, State>::indy6502(bool pageCycle) {
   ++pc;
   // Low pointer byte first: bus reads may have side effects, so their order is fixed.
   const std::int32_t lo = read6502(value);
-  const std::int32_t base = lo | (read6502(value + 1) << 8);
+  const Address base = lo | (Address{read6502(value + 1)} << 8);
   // Only the seven (zp),Y reads (cycle entry 5) pay for a page crossing; STA (zp),Y does not.
   // Y crosses a page exactly when it carries out of the pointer's low byte.
   if (pageCycle) cycleCount += (lo + y) >> 8;

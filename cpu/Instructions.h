@@ -527,7 +527,7 @@ template <Bus B, class State>
 void Cpu6502<B, State>::rts6502() {
   const std::uint8_t lo = pull();
   const std::uint8_t hi = pull();
-  pc = (hi << 8) + lo + 1;
+  pc = (Address{hi} << 8) + lo + 1;
 }
 
 template <Bus B, class State>
@@ -535,7 +535,7 @@ void Cpu6502<B, State>::rti6502() {
   setStatus(pull() | flag::U);  // B and the rest as pulled
   const std::uint8_t lo = pull();
   const std::uint8_t hi = pull();
-  pc = (hi << 8) + lo;
+  pc = (Address{hi} << 8) + lo;
 }
 
 template <Bus B, class State>
