@@ -24,13 +24,15 @@ inline constexpr std::int32_t kInterruptThreshold = 8000;  // counted cycles per
 // the host's registers, so that indexing the array with them costs no extension of a 32-bit
 // value. Its own pc and ea hide the state's, which stay as they were until the batch writes its
 // values back (always inside 32 bits: the fetch wraps pc, and ea is formed from bytes and pc).
-// Z and N are kept as the result that set them, in zn, and folded into p only where p is read
-// whole (a push of p, the batch's end): most instructions set them, few read them. p's own Z and
-// N bits are stale meanwhile. The bus's handlers, which see the CpuState part, read none of these.
+// Z and N are kept as the result that set them, in zn, and C as 0 or 1 in carry, and folded into
+// p only where p is read whole (a push of p, the batch's end): most instructions set them, few
+// read them, and none then pays for merging a bit into p. p's own Z, N and C bits are stale
+// meanwhile. The bus's handlers, which see the CpuState part, read none of these.
 struct WideState : CpuState {
   std::ptrdiff_t pc = 0;  // as wide as the host's array index: 64 bits here, 32 in the browser
   std::ptrdiff_t ea = 0;
-  std::uint32_t zn = 0;  // Z while its low byte is 0, N while bit 7 or bit 15 is set
+  std::uint32_t zn = 0;     // Z while its low byte is 0, N while bit 7 or bit 15 is set
+  std::uint32_t carry = 0;  // C
 };
 
 // The processor over bus B. State is CpuState for every client; the batch alone runs one over
@@ -202,10 +204,10 @@ class Cpu6502 : public State {
   void pushBus(std::uint8_t byte) { write6502(0x100 + sp--, byte); }
   std::uint8_t pull() { return mem(0x100 + ++sp); }
 
-  static constexpr bool kLazyZN = std::is_same_v<State, WideState>;  // Z and N kept in zn
+  static constexpr bool kLazyFlags = std::is_same_v<State, WideState>;  // Z, N and C kept apart
 
   void setZN(std::uint8_t r) {
-    if constexpr (kLazyZN)
+    if constexpr (kLazyFlags)
       this->zn = r;
     else
       p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | kZeroNegative[r]);
@@ -219,46 +221,62 @@ class Cpu6502 : public State {
     return t;
   }();
   // The same and C, given as 0 or 1: the shifts, rotates and compares set all three.
-  void setZNC(std::uint8_t r, int carry) {
-    if constexpr (kLazyZN) {
+  void setZNC(std::uint8_t r, int c) {
+    if constexpr (kLazyFlags) {
       this->zn = r;
-      p = static_cast<std::uint8_t>((p & ~flag::C) | carry);
+      this->carry = static_cast<std::uint32_t>(c);
     } else {
-      p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) | kZeroNegative[r] |
-                                    carry);
+      p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) | kZeroNegative[r] | c);
     }
+  }
+  // C alone, as 0 or 1.
+  int carryFlag() const {
+    if constexpr (kLazyFlags)
+      return static_cast<int>(this->carry);
+    else
+      return p & flag::C;
+  }
+  void setCarry(int c) {
+    if constexpr (kLazyFlags)
+      this->carry = static_cast<std::uint32_t>(c);
+    else
+      p = static_cast<std::uint8_t>((p & ~flag::C) | c);
   }
   // Z and N given apart, not by one result (BIT; TSB and TRB, which keep N).
   void setZandN(bool z, bool n) {
-    if constexpr (kLazyZN)
+    if constexpr (kLazyFlags)
       this->zn = (z ? 0u : 1u) | (n ? 0x8000u : 0u);
     else
       p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | (z ? flag::Z : 0) |
                                     (n ? flag::N : 0));
   }
   bool zeroFlag() const {
-    if constexpr (kLazyZN)
+    if constexpr (kLazyFlags)
       return (this->zn & 0xFF) == 0;
     else
       return (p & flag::Z) != 0;
   }
   bool negativeFlag() const {
-    if constexpr (kLazyZN)
+    if constexpr (kLazyFlags)
       return (this->zn & 0x8080) != 0;
     else
       return (p & flag::N) != 0;
   }
   // p as a whole, and p set as a whole (pushes and pulls of p, the batch's start and end).
   std::uint8_t status() const {
-    if constexpr (kLazyZN)
-      return static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | (zeroFlag() ? flag::Z : 0) |
-                                       (negativeFlag() ? flag::N : 0));
+    if constexpr (kLazyFlags)
+      return static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) |
+                                       (zeroFlag() ? flag::Z : 0) |
+                                       (negativeFlag() ? flag::N : 0) | carryFlag());
     else
       return p;
   }
   void setStatus(std::uint8_t byte) {
     p = byte;
-    if constexpr (kLazyZN) setZandN((byte & flag::Z) != 0, (byte & flag::N) != 0);
+    if constexpr (kLazyFlags) {
+      setZandN((byte & flag::Z) != 0, (byte & flag::N) != 0);
+      setCarry(byte & flag::C);
+    }
   }
   void takeBranch();
   template <std::uint8_t Mask, bool Set>

@@ -13,14 +13,15 @@ namespace m6502 {
 // V, C and the binary result of a + operand + C; shared by ADC and SBC (SBC adds the complement).
 template <Bus B, class State>
 void Cpu6502<B, State>::addWithCarry(std::uint8_t operand) {
-  const int carryIn = p & flag::C;
+  const int carryIn = carryFlag();
   const int total = a + operand + carryIn;  // 0 to 511
   savedCarry = static_cast<std::int16_t>(carryIn);
   sum = static_cast<std::int16_t>(total);
   // The signed sum leaves -128..127 exactly when both operands have one sign and the result the
   // other. C is the ninth bit of the sum.
   const int overflow = ((a ^ total) & (operand ^ total) & 0x80) >> 1;  // at V's bit
-  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | overflow | (total >> 8));
+  p = static_cast<std::uint8_t>((p & ~flag::V) | overflow);
+  setCarry(total >> 8);
   a = static_cast<std::uint8_t>(total);
 }
 
@@ -31,7 +32,7 @@ void Cpu6502<B, State>::decimalCorrect() {
   if ((a & 0x0F) > 9) a = static_cast<std::uint8_t>(a + 0x06);
   if ((a & 0xF0) > 0x90) {
     a = static_cast<std::uint8_t>(a + 0x60);
-    p |= flag::C;
+    setCarry(1);
   }
 }
 
@@ -43,7 +44,7 @@ void Cpu6502<B, State>::adc6502() {
   // Decimal mode first and on its own, so that the binary path, the common one, runs straight.
   if (p & flag::D) [[unlikely]] {
     addWithCarry(value);
-    p &= ~flag::C;
+    setCarry(0);
     decimalCorrect();
   } else {
     addWithCarry(value);
@@ -60,7 +61,7 @@ void Cpu6502<B, State>::sbc6502() {
   if (p & flag::D) [[unlikely]] {
     addWithCarry(value);
     a = static_cast<std::uint8_t>(a - 0x66);
-    p &= ~flag::C;
+    setCarry(0);
     decimalCorrect();
   } else {
     addWithCarry(value);
@@ -160,7 +161,7 @@ void Cpu6502<B, State>::lsr6502() {
 template <Bus B, class State>
 template <int Op>
 void Cpu6502<B, State>::rol6502() {
-  savedCarry = p & flag::C;
+  savedCarry = static_cast<std::int16_t>(carryFlag());
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
   value = static_cast<std::uint8_t>((m << 1) | savedCarry);
@@ -171,7 +172,7 @@ void Cpu6502<B, State>::rol6502() {
 template <Bus B, class State>
 template <int Op>
 void Cpu6502<B, State>::ror6502() {
-  savedCarry = p & flag::C;
+  savedCarry = static_cast<std::int16_t>(carryFlag());
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
   value = static_cast<std::uint8_t>((m >> 1) | (savedCarry << 7));
@@ -247,7 +248,7 @@ void Cpu6502<B, State>::lsra6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::rola6502() {
-  savedCarry = p & flag::C;
+  savedCarry = static_cast<std::int16_t>(carryFlag());
   const int c = a >> 7;
   a = static_cast<std::uint8_t>((a << 1) | savedCarry);
   setZNC(a, c);
@@ -255,7 +256,7 @@ void Cpu6502<B, State>::rola6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::rora6502() {
-  savedCarry = p & flag::C;
+  savedCarry = static_cast<std::int16_t>(carryFlag());
   const int c = a & 0x01;
   a = static_cast<std::uint8_t>((a >> 1) | (savedCarry << 7));
   setZNC(a, c);
@@ -408,7 +409,7 @@ void Cpu6502<B, State>::ply6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::clc6502() {
-  p &= ~flag::C;
+  setCarry(0);
 }
 template <Bus B, class State>
 void Cpu6502<B, State>::cld6502() {
@@ -424,7 +425,7 @@ void Cpu6502<B, State>::clv6502() {
 }
 template <Bus B, class State>
 void Cpu6502<B, State>::sec6502() {
-  p |= flag::C;
+  setCarry(1);
 }
 template <Bus B, class State>
 void Cpu6502<B, State>::sed6502() {
@@ -457,6 +458,8 @@ void Cpu6502<B, State>::branchIf() {
     on = zeroFlag();
   else if constexpr (Mask == flag::N)
     on = negativeFlag();
+  else if constexpr (Mask == flag::C)
+    on = carryFlag() != 0;
   else
     on = (p & Mask) != 0;
   if (on == Set) {
