@@ -59,6 +59,10 @@ void Cpu6502<B, State>::addrMode6502(std::uint8_t op) {
 
 // --- Addressing modes: form ea and move pc; the instruction routine does the bus traffic ---------
 
+// An operand byte is read at pc, then pc moves past it, in two statements. Written as mem(pc++),
+// the compiler spent an instruction of its own on the byte's address; this way the load takes it
+// as the opcode's address plus a displacement.
+
 template <Bus B, class State>
 void Cpu6502<B, State>::immediate6502() {
   ea = pc++;

@@ -266,8 +266,8 @@ class Cpu6502 : public State {
   std::uint8_t status() const {
     if constexpr (kLazyFlags)
       return static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) |
-                                       (zeroFlag() ? flag::Z : 0) |
-                                       (negativeFlag() ? flag::N : 0) | carryFlag());
+                                       (zeroFlag() ? flag::Z : 0) | (negativeFlag() ? flag::N : 0) |
+                                       carryFlag());
     else
       return p;
   }
