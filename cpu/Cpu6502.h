@@ -547,6 +547,8 @@ template <Bus B, class State>
   live.pc = pc;
   live.ea = ea;
   live.setStatus(p);
+  // The batch's count lives in this object, not in the working copy: read and written once a
+  // stretch, it leaves a host register to the stretch's own count n, which every step tests.
   stepsLeft = steps;
   while (stepsLeft > 0) {
     live.wrapPc();  // the fetch's pc check, once per stretch
