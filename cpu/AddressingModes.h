@@ -59,6 +59,10 @@ void Cpu6502<B, State>::addrMode6502(std::uint8_t op) {
 
 // --- Addressing modes: form ea and move pc; the instruction routine does the bus traffic ---------
 
+// An operand byte is read at pc, then pc moves past it, in two statements. Written as mem(pc++),
+// the compiler spent an instruction of its own on the byte's address; this way the load takes it
+// as the opcode's address plus a displacement.
+
 template <Bus B, class State>
 void Cpu6502<B, State>::immediate6502() {
   ea = pc++;
@@ -66,17 +70,20 @@ void Cpu6502<B, State>::immediate6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::zp6502() {
-  ea = mem(pc++);
+  ea = mem(pc);
+  ++pc;
 }
 
 template <Bus B, class State>
 void Cpu6502<B, State>::zpx6502() {
-  ea = (read6502(pc++) + x) & 0xFF;  // this mode fetches its operand through the bus
+  ea = (read6502(pc) + x) & 0xFF;  // this mode fetches its operand through the bus
+  ++pc;
 }
 
 template <Bus B, class State>
 void Cpu6502<B, State>::zpy6502() {
-  ea = (mem(pc++) + y) & 0xFF;
+  ea = (mem(pc) + y) & 0xFF;
+  ++pc;
 }
 
 template <Bus B, class State>
@@ -87,19 +94,20 @@ void Cpu6502<B, State>::abs6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::absx6502() {
-  ea = word(pc) + x;  // not wrapped at 0xFFFF, and no page-crossing cycle
+  ea = Address{word(pc)} + x;  // not wrapped at 0xFFFF, and no page-crossing cycle
   pc += 2;
 }
 
 template <Bus B, class State>
 void Cpu6502<B, State>::absy6502() {
-  ea = word(pc) + y;
+  ea = Address{word(pc)} + y;
   pc += 2;
 }
 
 template <Bus B, class State>
 void Cpu6502<B, State>::relative6502() {
-  ea = static_cast<std::int8_t>(mem(pc++));  // 0x80 and up stand for the byte - 256
+  ea = static_cast<std::int8_t>(mem(pc));  // 0x80 and up stand for the byte - 256
+  ++pc;
 }
 
 template <Bus B, class State>
@@ -119,7 +127,8 @@ void Cpu6502<B, State>::indabsx6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::indx6502() {
-  value = static_cast<std::uint8_t>(mem(pc++) + x);
+  value = static_cast<std::uint8_t>(mem(pc) + x);
+  ++pc;
   ea = mem(value) | (mem(value + 1) << 8);  // high byte of pointer 0xFF comes from 0x0100
 }
 
@@ -130,18 +139,21 @@ void Cpu6502<B, State>::indy6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::indy6502(bool pageCycle) {
-  value = read6502(pc++);
+  value = read6502(pc);
+  ++pc;
   // Low pointer byte first: bus reads may have side effects, so their order is fixed.
   const std::int32_t lo = read6502(value);
-  const std::int32_t base = lo | (read6502(value + 1) << 8);
+  const Address base = lo | (Address{read6502(value + 1)} << 8);
   // Only the seven (zp),Y reads (cycle entry 5) pay for a page crossing; STA (zp),Y does not.
-  if (pageCycle && (base >> 8) != ((base + y) >> 8)) ++cycleCount;
+  // Y crosses a page exactly when it carries out of the pointer's low byte.
+  if (pageCycle) cycleCount += (lo + y) >> 8;
   ea = base + y;  // not wrapped at 0xFFFF
 }
 
 template <Bus B, class State>
 void Cpu6502<B, State>::indzp6502() {
-  value = mem(pc++);
+  value = mem(pc);
+  ++pc;
   ea = mem(value) | (read6502(value + 1) << 8);  // low byte straight, high byte through the bus
 }
 

@@ -24,13 +24,15 @@ inline constexpr std::int32_t kInterruptThreshold = 8000;  // counted cycles per
 // the host's registers, so that indexing the array with them costs no extension of a 32-bit
 // value. Its own pc and ea hide the state's, which stay as they were until the batch writes its
 // values back (always inside 32 bits: the fetch wraps pc, and ea is formed from bytes and pc).
-// Z and N are kept as the result that set them, in zn, and folded into p only where p is read
-// whole (a push of p, the batch's end): most instructions set them, few read them. p's own Z and
-// N bits are stale meanwhile. The bus's handlers, which see the CpuState part, read none of these.
+// Z and N are kept as the result that set them, in zn, and C as 0 or 1 in carry, and folded into
+// p only where p is read whole (a push of p, the batch's end): most instructions set them, few
+// read them, and none then pays for merging a bit into p. p's own Z, N and C bits are stale
+// meanwhile. The bus's handlers, which see the CpuState part, read none of these.
 struct WideState : CpuState {
   std::ptrdiff_t pc = 0;  // as wide as the host's array index: 64 bits here, 32 in the browser
   std::ptrdiff_t ea = 0;
-  std::uint32_t zn = 0;  // Z while its low byte is 0, N while bit 7 or bit 15 is set
+  std::uint32_t zn = 0;     // Z while its low byte is 0, N while bit 7 or bit 15 is set
+  std::uint32_t carry = 0;  // C
 };
 
 // The processor over bus B. State is CpuState for every client; the batch alone runs one over
@@ -202,10 +204,10 @@ class Cpu6502 : public State {
   void pushBus(std::uint8_t byte) { write6502(0x100 + sp--, byte); }
   std::uint8_t pull() { return mem(0x100 + ++sp); }
 
-  static constexpr bool kLazyZN = std::is_same_v<State, WideState>;  // Z and N kept in zn
+  static constexpr bool kLazyFlags = std::is_same_v<State, WideState>;  // Z, N and C kept apart
 
   void setZN(std::uint8_t r) {
-    if constexpr (kLazyZN)
+    if constexpr (kLazyFlags)
       this->zn = r;
     else
       p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | kZeroNegative[r]);
@@ -219,46 +221,62 @@ class Cpu6502 : public State {
     return t;
   }();
   // The same and C, given as 0 or 1: the shifts, rotates and compares set all three.
-  void setZNC(std::uint8_t r, int carry) {
-    if constexpr (kLazyZN) {
+  void setZNC(std::uint8_t r, int c) {
+    if constexpr (kLazyFlags) {
       this->zn = r;
-      p = static_cast<std::uint8_t>((p & ~flag::C) | carry);
+      this->carry = static_cast<std::uint32_t>(c);
     } else {
-      p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) | kZeroNegative[r] |
-                                    carry);
+      p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) | kZeroNegative[r] | c);
     }
+  }
+  // C alone, as 0 or 1.
+  int carryFlag() const {
+    if constexpr (kLazyFlags)
+      return static_cast<int>(this->carry);
+    else
+      return p & flag::C;
+  }
+  void setCarry(int c) {
+    if constexpr (kLazyFlags)
+      this->carry = static_cast<std::uint32_t>(c);
+    else
+      p = static_cast<std::uint8_t>((p & ~flag::C) | c);
   }
   // Z and N given apart, not by one result (BIT; TSB and TRB, which keep N).
   void setZandN(bool z, bool n) {
-    if constexpr (kLazyZN)
+    if constexpr (kLazyFlags)
       this->zn = (z ? 0u : 1u) | (n ? 0x8000u : 0u);
     else
       p = static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | (z ? flag::Z : 0) |
                                     (n ? flag::N : 0));
   }
   bool zeroFlag() const {
-    if constexpr (kLazyZN)
+    if constexpr (kLazyFlags)
       return (this->zn & 0xFF) == 0;
     else
       return (p & flag::Z) != 0;
   }
   bool negativeFlag() const {
-    if constexpr (kLazyZN)
+    if constexpr (kLazyFlags)
       return (this->zn & 0x8080) != 0;
     else
       return (p & flag::N) != 0;
   }
   // p as a whole, and p set as a whole (pushes and pulls of p, the batch's start and end).
   std::uint8_t status() const {
-    if constexpr (kLazyZN)
-      return static_cast<std::uint8_t>((p & ~(flag::Z | flag::N)) | (zeroFlag() ? flag::Z : 0) |
-                                       (negativeFlag() ? flag::N : 0));
+    if constexpr (kLazyFlags)
+      return static_cast<std::uint8_t>((p & ~(flag::Z | flag::N | flag::C)) |
+                                       (zeroFlag() ? flag::Z : 0) | (negativeFlag() ? flag::N : 0) |
+                                       carryFlag());
     else
       return p;
   }
   void setStatus(std::uint8_t byte) {
     p = byte;
-    if constexpr (kLazyZN) setZandN((byte & flag::Z) != 0, (byte & flag::N) != 0);
+    if constexpr (kLazyFlags) {
+      setZandN((byte & flag::Z) != 0, (byte & flag::N) != 0);
+      setCarry(byte & flag::C);
+    }
   }
   void takeBranch();
   template <std::uint8_t Mask, bool Set>
@@ -275,7 +293,7 @@ class Cpu6502 : public State {
   void wrapPc();
   void checkInterrupt();
   void runSteps(int steps);
-  int stretchLength() const;
+  int stretchLength(int batchSteps) const;
   template <int Op>
   bool continueStretch(int& n) const;
   int stepsLeft = 0;  // steps of the batch not yet given to a stretch; 0 outside a batch
@@ -529,15 +547,17 @@ template <Bus B, class State>
   live.pc = pc;
   live.ea = ea;
   live.setStatus(p);
-  live.stepsLeft = steps;
-  while (live.stepsLeft > 0) {
+  // The batch's count lives in this object, not in the working copy: read and written once a
+  // stretch, it leaves a host register to the stretch's own count n, which every step tests.
+  stepsLeft = steps;
+  while (stepsLeft > 0) {
     live.wrapPc();  // the fetch's pc check, once per stretch
-    int n = live.stretchLength();
-    live.stepsLeft -= n;
+    int n = live.stretchLength(stepsLeft);
+    stepsLeft -= n;
     goto* cases[live.mem(live.pc)];
     M6502_GRID(M6502_CASE)
   stretchEnd:
-    live.stepsLeft += n;  // the steps of a stretch that a branch cut short go back to the batch
+    stepsLeft += n;  // the steps of a stretch that a branch cut short go back to the batch
     live.checkInterrupt();
   }
   static_cast<CpuState&>(*this) = live;
@@ -552,11 +572,11 @@ template <Bus B, class State>
 #pragma GCC diagnostic pop
 
 template <Bus B, class State>
-int Cpu6502<B, State>::stretchLength() const {
+int Cpu6502<B, State>::stretchLength(int batchSteps) const {
   if (static_cast<std::uint32_t>(pc) >= kStretchPcLimit) return 1;
   const std::int64_t headroom = std::int64_t{kInterruptThreshold} - 1 - cycleCount;
   const std::int64_t n =
-      std::min<std::int64_t>({headroom / kMaxStepCycles, kMaxStretch, stepsLeft});
+      std::min<std::int64_t>({headroom / kMaxStepCycles, kMaxStretch, batchSteps});
   return n < 1 ? 1 : static_cast<int>(n);
 }
 

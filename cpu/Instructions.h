@@ -13,14 +13,15 @@ namespace m6502 {
 // V, C and the binary result of a + operand + C; shared by ADC and SBC (SBC adds the complement).
 template <Bus B, class State>
 void Cpu6502<B, State>::addWithCarry(std::uint8_t operand) {
-  const int carryIn = p & flag::C;
+  const int carryIn = carryFlag();
   const int total = a + operand + carryIn;  // 0 to 511
   savedCarry = static_cast<std::int16_t>(carryIn);
   sum = static_cast<std::int16_t>(total);
   // The signed sum leaves -128..127 exactly when both operands have one sign and the result the
   // other. C is the ninth bit of the sum.
   const int overflow = ((a ^ total) & (operand ^ total) & 0x80) >> 1;  // at V's bit
-  p = static_cast<std::uint8_t>((p & ~(flag::V | flag::C)) | overflow | (total >> 8));
+  p = static_cast<std::uint8_t>((p & ~flag::V) | overflow);
+  setCarry(total >> 8);
   a = static_cast<std::uint8_t>(total);
 }
 
@@ -31,7 +32,7 @@ void Cpu6502<B, State>::decimalCorrect() {
   if ((a & 0x0F) > 9) a = static_cast<std::uint8_t>(a + 0x06);
   if ((a & 0xF0) > 0x90) {
     a = static_cast<std::uint8_t>(a + 0x60);
-    p |= flag::C;
+    setCarry(1);
   }
 }
 
@@ -40,11 +41,13 @@ template <int Op>
 void Cpu6502<B, State>::adc6502() {
   addrMode6502<Op>();
   value = read6502(ea);
-  addWithCarry(value);
-  if (p & flag::D) {
-    p &= ~flag::C;
+  // Decimal mode first and on its own, so that the binary path, the common one, runs straight.
+  if (p & flag::D) [[unlikely]] {
+    addWithCarry(value);
+    setCarry(0);
     decimalCorrect();
   } else {
+    addWithCarry(value);
     ++cycleCount;  // the extra cycle is charged in binary mode here, not in decimal mode
   }
   setZN(a);
@@ -55,12 +58,13 @@ template <int Op>
 void Cpu6502<B, State>::sbc6502() {
   addrMode6502<Op>();
   value = static_cast<std::uint8_t>(read6502(ea) ^ 0xFF);
-  addWithCarry(value);
-  if (p & flag::D) {
+  if (p & flag::D) [[unlikely]] {
+    addWithCarry(value);
     a = static_cast<std::uint8_t>(a - 0x66);
-    p &= ~flag::C;
+    setCarry(0);
     decimalCorrect();
   } else {
+    addWithCarry(value);
     ++cycleCount;
   }
   setZN(a);
@@ -157,7 +161,7 @@ void Cpu6502<B, State>::lsr6502() {
 template <Bus B, class State>
 template <int Op>
 void Cpu6502<B, State>::rol6502() {
-  savedCarry = p & flag::C;
+  savedCarry = static_cast<std::int16_t>(carryFlag());
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
   value = static_cast<std::uint8_t>((m << 1) | savedCarry);
@@ -168,7 +172,7 @@ void Cpu6502<B, State>::rol6502() {
 template <Bus B, class State>
 template <int Op>
 void Cpu6502<B, State>::ror6502() {
-  savedCarry = p & flag::C;
+  savedCarry = static_cast<std::int16_t>(carryFlag());
   addrMode6502<Op>();
   const std::uint8_t m = read6502(ea);
   value = static_cast<std::uint8_t>((m >> 1) | (savedCarry << 7));
@@ -244,7 +248,7 @@ void Cpu6502<B, State>::lsra6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::rola6502() {
-  savedCarry = p & flag::C;
+  savedCarry = static_cast<std::int16_t>(carryFlag());
   const int c = a >> 7;
   a = static_cast<std::uint8_t>((a << 1) | savedCarry);
   setZNC(a, c);
@@ -252,7 +256,7 @@ void Cpu6502<B, State>::rola6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::rora6502() {
-  savedCarry = p & flag::C;
+  savedCarry = static_cast<std::int16_t>(carryFlag());
   const int c = a & 0x01;
   a = static_cast<std::uint8_t>((a >> 1) | (savedCarry << 7));
   setZNC(a, c);
@@ -405,7 +409,7 @@ void Cpu6502<B, State>::ply6502() {
 
 template <Bus B, class State>
 void Cpu6502<B, State>::clc6502() {
-  p &= ~flag::C;
+  setCarry(0);
 }
 template <Bus B, class State>
 void Cpu6502<B, State>::cld6502() {
@@ -421,7 +425,7 @@ void Cpu6502<B, State>::clv6502() {
 }
 template <Bus B, class State>
 void Cpu6502<B, State>::sec6502() {
-  p |= flag::C;
+  setCarry(1);
 }
 template <Bus B, class State>
 void Cpu6502<B, State>::sed6502() {
@@ -454,13 +458,16 @@ void Cpu6502<B, State>::branchIf() {
     on = zeroFlag();
   else if constexpr (Mask == flag::N)
     on = negativeFlag();
+  else if constexpr (Mask == flag::C)
+    on = carryFlag() != 0;
   else
     on = (p & Mask) != 0;
   if (on == Set) {
     relative6502();
     takeBranch();
   } else {
-    value = mem(pc++);
+    value = mem(pc);
+    ++pc;
   }
 }
 
@@ -523,7 +530,7 @@ template <Bus B, class State>
 void Cpu6502<B, State>::rts6502() {
   const std::uint8_t lo = pull();
   const std::uint8_t hi = pull();
-  pc = (hi << 8) + lo + 1;
+  pc = (Address{hi} << 8) + lo + 1;
 }
 
 template <Bus B, class State>
@@ -531,7 +538,7 @@ void Cpu6502<B, State>::rti6502() {
   setStatus(pull() | flag::U);  // B and the rest as pulled
   const std::uint8_t lo = pull();
   const std::uint8_t hi = pull();
-  pc = (hi << 8) + lo;
+  pc = (Address{hi} << 8) + lo;
 }
 
 template <Bus B, class State>
