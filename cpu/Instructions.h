@@ -58,6 +58,7 @@ template <int Op>
 void Cpu6502<B, State>::sbc6502() {
   addrMode6502<Op>();
   value = static_cast<std::uint8_t>(read6502(ea) ^ 0xFF);
+  // Decimal mode first and on its own, as in ADC.
   if (p & flag::D) [[unlikely]] {
     addWithCarry(value);
     a = static_cast<std::uint8_t>(a - 0x66);
